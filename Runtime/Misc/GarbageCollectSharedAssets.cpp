@@ -227,6 +227,12 @@ void MarkAndPropagate(GarbageCollector& collector, const std::vector<Object*>& r
 
 void GarbageCollectSharedAssets(bool markObjectsReferencedFromScripts)
 {
+    // The persistent manager's lock is taken before anything is marked or a
+    // wrapper weakened: while a stuck loading thread holds it the collection
+    // is not begun, rather than left half done.
+    PersistentManager* persistentManager = GetPersistentManagerPtr();
+    if (persistentManager != nullptr && !persistentManager->Lock())
+        return;
     // Script instances rebuilt below run their constructors.
     EngineWalkScope walk("collects unused assets");
     size_t countBefore = Object::GetLiveObjectCount();
@@ -280,9 +286,6 @@ void GarbageCollectSharedAssets(bool markObjectsReferencedFromScripts)
 
     // Deletion and reloading under the object lock, the persistent manager's
     // lock taken first as everywhere.
-    PersistentManager* persistentManager = GetPersistentManagerPtr();
-    if (persistentManager != nullptr)
-        persistentManager->Lock();
     LockObjectCreation();
     for (SInt32 instanceID : gameObjects)
     {

@@ -796,7 +796,9 @@ void KestromWebStream::UpdateWebStream()
     {
         if (PersistentManager* persistentManager = GetPersistentManagerPtr())
         {
-            persistentManager->Lock();
+            // Tried again at the next update while a stuck loading thread holds the files.
+            if (!persistentManager->Lock())
+                return;
             for (const DecodedFile& file : m_Decoder->GetDirectory())
             {
                 // A download never replaces or shadows a file the player already has.

@@ -6,6 +6,7 @@
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/StackScopes.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -17,8 +18,10 @@ namespace
 {
 
 std::unique_ptr<PreloadManager> s_PreloadManager;
-// Kept, never freed, while a thread it abandoned may still use it.
-PreloadManager* s_AbandonedPreloadManager = nullptr;
+// Kept, never freed, while a thread it abandoned may still use it. Volatile:
+// a store that is never read may be dropped, and the leak checker would then
+// find the kept manager unreachable.
+PreloadManager* volatile s_AbandonedPreloadManager = nullptr;
 std::atomic<double> s_ScriptWaitLimit{kDefaultScriptWaitLimit};
 
 // The loading thread polls an empty queue this often.
@@ -129,10 +132,11 @@ void PreloadLevelOperation::ReadPreloadList()
 void PreloadLevelOperation::ChooseLevelObjects(std::vector<SInt32>& chosen)
 {
     PersistentManager& manager = GetPersistentManager();
-    manager.Lock();
+    // Never refused here: only the loading thread's own hold is given up on.
+    PersistentManager::ManagerLock lock(manager);
     std::vector<SInt32> levelManagers;
     std::vector<SInt32> levelObjects;
-    if (SerializedFile* file = manager.GetSerializedFile(m_LevelPath))
+    if (SerializedFile* file = lock ? manager.GetSerializedFile(m_LevelPath) : nullptr)
     {
         std::vector<SInt32> localIdentifiers;
         file->GetAllFileIDs(localIdentifiers);
@@ -153,7 +157,6 @@ void PreloadLevelOperation::ChooseLevelObjects(std::vector<SInt32>& chosen)
             levelObjects.push_back(localIdentifier);
         }
     }
-    manager.Unlock();
     chosen = levelManagers;
     chosen.insert(chosen.end(), levelObjects.begin(), levelObjects.end());
     m_LevelManagers.assign(levelManagers.size(), 0);
@@ -251,6 +254,8 @@ void PreloadManager::RunLoadingThread()
 
 void PreloadManager::PerformNextOperation()
 {
+    // A script call of an earlier operation that an unwind left without its end.
+    ScriptCallWatch::EngineCodeRunsAt(KESTROM_STACK_HERE());
     PreloadManagerOperation* operation = nullptr;
     const bool runBegins = m_LoadingThreadIdle;
     {
@@ -319,7 +324,12 @@ void PreloadManager::UpdatePreloadingSingleStep()
         if (hasWork)
         {
             if (PersistentManager* manager = GetPersistentManagerPtr())
+            {
                 manager->SetIntegrationAllowedListener([this] { m_Progress.Notify(); });
+                // The main thread's loads wait for the reads' hold on the files as for the loads themselves.
+                manager->SetHolderStuckQuery(
+                    [this] { return !m_LoadingThreadScripts.WatchesThisThread() && LoadingThreadStuckInScript(); });
+            }
             m_Thread.SetPriority(Thread::kLowPriority);
             m_Thread.Run(&LoadingThreadEntry, this, kLoadingThreadStackSize);
         }
@@ -412,13 +422,15 @@ bool PreloadManager::LoadingThreadStuckInScript()
     // Named as the call that has not returned when it took most of the time.
     if (call.seconds >= call.secondsInWork - call.seconds)
         ErrorString(FormatString("Script code on the loading thread has not returned for %.0f seconds (%s, while "
-                                 "loading %s); the game goes on without waiting for it, and that load and those "
-                                 "queued after it are not done while it runs.",
+                                 "loading %s); the game goes on without waiting for it: that load and those queued "
+                                 "after it are not done while it runs, and loads on the main thread that need the "
+                                 "files it holds fail.",
                                  call.seconds, call.what.c_str(), load.c_str()));
     else
         ErrorString(FormatString("Script code on the loading thread has run for %.0f seconds in all in the loads "
                                  "up to %s, in many calls (%s runs now); the game goes on without waiting for that "
-                                 "load, and those queued after it are not done while it runs.",
+                                 "load: it and those queued after it are not done while it runs, and loads on the "
+                                 "main thread that need the files it holds fail.",
                                  call.secondsInWork, load.c_str(), call.what.c_str()));
     return true;
 }
@@ -483,7 +495,10 @@ void PreloadManager::StopLoadingThread()
     }
     m_Thread.WaitForExit();
     if (PersistentManager* manager = GetPersistentManagerPtr())
+    {
         manager->SetIntegrationAllowedListener(nullptr);
+        manager->SetHolderStuckQuery(nullptr);
+    }
     HandBackFinishedOperations();
 
     std::vector<PreloadManagerOperation*> abandoned;
@@ -530,10 +545,12 @@ void SetLoadingScriptWaitLimit(double seconds)
     s_ScriptWaitLimit.store(seconds, std::memory_order_relaxed);
 }
 
-void DrainPreloadManager()
+bool DrainPreloadManager()
 {
+    // Inside an integration the loading thread waits for it, outside script code.
     if (!s_PreloadManager || !s_PreloadManager->MayWaitForLoading("Draining the loading"))
-        return;
+        return true;
     s_PreloadManager->WaitForAllAsyncOperationsToComplete();
     s_PreloadManager->StopLoadingThread();
+    return !s_PreloadManager->HasAbandonedLoadingThread();
 }

@@ -246,4 +246,6 @@ PreloadManager* GetPreloadManagerPtr();
 void DestroyPreloadManager();
 // Finishes every queued load and stops the loading thread (the script
 // manager's drain before assemblies load); nothing without a preload manager.
-void DrainPreloadManager();
+// False when the thread was abandoned inside script code (StopLoadingThread):
+// it may still run there, so nothing may change the scripts under it.
+bool DrainPreloadManager();

@@ -533,10 +533,12 @@ void CleanupAllObjects()
     PlayerSeams& seams = GetPlayerSeams();
     CallHook(seams.rendering.destroySharedRendererTransform);
 
-    // The persistent manager's lock comes before the object lock, always.
+    // The persistent manager's lock comes before the object lock, always. A
+    // loading thread stuck in script code that holds it still reads into
+    // the objects: they are left to the process's end.
     PersistentManager* persistentManager = GetPersistentManagerPtr();
-    if (persistentManager != nullptr)
-        persistentManager->Lock();
+    if (persistentManager != nullptr && !persistentManager->Lock())
+        return;
     LockObjectCreation();
     CallHook(seams.rendering.flushTextMeshes);
     CallHook(seams.rendering.releaseTemporaryRenderTextures);

@@ -316,8 +316,12 @@ int MonoManager::ReloadAssembly(const DynamicBitset& loadSet)
         ErrorString("Assemblies can not be loaded before the runtime is started");
         return kEngineAssemblyMissing;
     }
-    if (s_PreloadDrain != nullptr)
-        s_PreloadDrain();
+    if (s_PreloadDrain != nullptr && !s_PreloadDrain())
+    {
+        ErrorString("Script assemblies are not loaded while the loading thread is still inside script code; the "
+                    "assemblies loaded before stay.");
+        return kFailedLoadingScriptAssemblies;
+    }
     if (!m_AssemblyImages.empty())
         ErrorString("Reload Assembly may not be called multiple times in the player");
 

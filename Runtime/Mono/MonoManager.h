@@ -218,7 +218,9 @@ extern const char* const kManagedFolderName;
 bool IsSafeAssemblyFileName(const std::string& name);
 
 // Finishes the queued asynchronous loads and stops the loading thread before
-// assemblies load. Installed by the player's start-up once a preload manager
-// exists; null (nothing to drain) until then.
-typedef void (*PreloadDrainFunction)();
+// assemblies load; false while the loading thread is still inside script
+// code, which the load would run under: the assemblies are then left as they
+// are. Installed by the player's start-up once a preload manager exists;
+// null (nothing to drain) until then.
+typedef bool (*PreloadDrainFunction)();
 void SetPreloadDrain(PreloadDrainFunction drain);

@@ -56,7 +56,7 @@ __attribute__((noinline)) GuardedScriptCall::GuardedScriptCall(const char* what)
 {
     t_GuardedCalls.Open(this);
     if (m_Outermost)
-        ScriptCallWatch::OutermostCallBegins(what);
+        ScriptCallWatch::OutermostCallBegins(what, this);
 }
 
 GuardedScriptCall::~GuardedScriptCall()

@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/EngineWalk.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Threads/ScriptCallWatch.h"
+#include "Runtime/Threads/StackScopes.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -24,6 +26,8 @@ const UInt32 kFileCacheBlockSize = 16384;
 const size_t kIntegrationNodeBlockSize = 64;
 const size_t kIntegrationBubbleSize = 16384;
 const double kIntegrationWaitSeconds = 0.1;
+// How often a wait for the manager mutex asks whether its holder is stuck.
+const double kHolderCheckSeconds = 0.05;
 const SInt32 kRaisedStoredInstanceID = 10000;
 
 const char* const kResourceImageExtensions[kResourceImageKindCount] = {"gpuResourceImage", "resourceImage",
@@ -109,9 +113,21 @@ void PersistentManager::AddFileIndex()
     m_LocalToGlobal.emplace_back();
 }
 
-void PersistentManager::Lock()
+bool PersistentManager::Lock()
 {
-    m_Mutex.Lock();
+    while (!m_Mutex.TryLock())
+    {
+        if (m_HolderStuck && m_HolderStuck())
+            return false;
+        if (m_Mutex.LockWithin(kHolderCheckSeconds))
+            return true;
+    }
+    return true;
+}
+
+void PersistentManager::SetHolderStuckQuery(HolderStuckQuery query)
+{
+    m_HolderStuck = std::move(query);
 }
 
 void PersistentManager::Unlock()
@@ -287,7 +303,9 @@ void PersistentManager::InstanceIDToLocalSerializedObjectIdentifier(int instance
 
 Object* PersistentManager::LoadObject(int instanceID)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
+    if (!lock)
+        return nullptr;
     Object* integrated = IntegrateQueuedObjectNow(instanceID);
     if (integrated != nullptr)
         return integrated;
@@ -324,7 +342,9 @@ void PersistentManager::ReadObjectWoken(SerializedFile& file, int fileIndex, SIn
 
 bool PersistentManager::ReloadFromDisk(Object& object)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
+    if (!lock)
+        return false;
     SerializedObjectIdentifier identifier;
     if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(object.GetInstanceID(), identifier))
     {
@@ -374,6 +394,8 @@ void PersistentManager::FinishQueueEntry(IntegrationQueue::iterator entry, Objec
 Object* PersistentManager::ReadObjectThreaded(int fileIndex, SerializedFile& file, SInt32 localIdentifier,
                                              SInt32 instanceID, bool isPersistent)
 {
+    // A script call of an earlier read that an unwind left without its end.
+    ScriptCallWatch::EngineCodeRunsAt(KESTROM_STACK_HERE());
     m_ActiveFiles.push_back(fileIndex);
     IntegrationQueue::iterator entry = AppendQueueEntry(instanceID);
     Object* object = nullptr;
@@ -391,7 +413,9 @@ Object* PersistentManager::ReadObjectThreaded(int fileIndex, SerializedFile& fil
 
 Object* PersistentManager::LoadObjectThreaded(int instanceID)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
+    if (!lock)
+        return nullptr;
     for (const auto& reading : m_ObjectsBeingRead)
     {
         if (reading.first == instanceID && *reading.second != nullptr)
@@ -433,7 +457,9 @@ void PersistentManager::ClearQueuedAndLiveInstanceIDs(SInt32* instanceIDs, size_
 
 void PersistentManager::LoadObjectsThreaded(const SInt32* instanceIDs, int count)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
+    if (!lock)
+        return;
     std::vector<SInt32> toLoad(instanceIDs, instanceIDs + std::max(count, 0));
     ClearQueuedAndLiveInstanceIDs(toLoad.data(), toLoad.size());
     for (SInt32 instanceID : toLoad)
@@ -457,7 +483,9 @@ void PersistentManager::LoadObjectsThreaded(const SInt32* instanceIDs, int count
 int PersistentManager::LoadFileCompletelyThreaded(const std::string& path, std::vector<SInt32>& localIdentifiers,
                                                   std::vector<SInt32>& instanceIDs, int count, bool preallocate)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
+    if (!lock)
+        return 1;
     int fileIndex = InsertPathName(path, true);
     SerializedFile* file = OpenStream(fileIndex);
     if (file == nullptr)
@@ -726,7 +754,9 @@ void PersistentManager::SetIntegrationAllowedListener(IntegrationAllowedListener
 
 bool PersistentManager::IsObjectAvailable(int instanceID)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
+    if (!lock)
+        return false;
     {
         Mutex::AutoLock integrationLock(m_IntegrationMutex);
         if (m_QueuedEntries.count(instanceID) != 0 || m_BeingLoaded.count(instanceID) != 0)
@@ -745,7 +775,9 @@ void PersistentManager::MakeObjectUnpersistent(int instanceID, int mode)
     Object* object = Object::IDToPointerLocked(instanceID);
     if (object != nullptr && !object->IsPersistent())
         return;
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
+    if (!lock)
+        return;
     SerializedObjectIdentifier identifier;
     SerializedFile* file = mode == 1 || mode == 2 ? OpenFileOfInstanceID(instanceID, identifier) : nullptr;
     if (file != nullptr)
@@ -757,7 +789,9 @@ void PersistentManager::MakeObjectUnpersistent(int instanceID, int mode)
 
 std::string PersistentManager::InstanceIDToPathName(int instanceID)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
+    if (!lock)
+        return std::string();
     SerializedObjectIdentifier identifier;
     if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, identifier))
         return std::string();
@@ -766,7 +800,9 @@ std::string PersistentManager::InstanceIDToPathName(int instanceID)
 
 int PersistentManager::GetInstanceIDFromPathAndFileID(const std::string& path, SInt32 localIdentifier)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
+    if (!lock)
+        return 0;
     SerializedObjectIdentifier identifier;
     identifier.serializedFileIndex = InsertPathName(path, true);
     identifier.localIdentifierInFile = localIdentifier;
@@ -775,7 +811,9 @@ int PersistentManager::GetInstanceIDFromPathAndFileID(const std::string& path, S
 
 int PersistentManager::GetSerializedClassID(const std::string& path, SInt32 localIdentifier)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
+    if (!lock)
+        return -1;
     SerializedFile* file = GetSerializedFile(path);
     if (file == nullptr || !file->IsAvailable(localIdentifier))
         return -1;
@@ -784,7 +822,9 @@ int PersistentManager::GetSerializedClassID(const std::string& path, SInt32 loca
 
 void PersistentManager::FindStoredInstanceIDsOfType(int classID, std::vector<int>& instanceIDs)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
+    if (!lock)
+        return;
     std::vector<SInt32> localIdentifiers;
     for (size_t fileIndex = 0; fileIndex < m_Streams.size(); ++fileIndex)
     {
@@ -808,14 +848,18 @@ void PersistentManager::FindStoredInstanceIDsOfType(int classID, std::vector<int
 
 void PersistentManager::RaiseInstanceIDCounters()
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
+    if (!lock)
+        return;
     m_Remapper->RaiseHighestInstanceID(kRaisedStoredInstanceID);
     Object::LowerRuntimeInstanceIDCounter();
 }
 
 void PersistentManager::SetPathRemap(const std::string& path, const std::string& replacement)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
+    if (!lock)
+        return;
     std::vector<std::pair<std::string, std::string>>::iterator found =
         std::lower_bound(m_PathRemap.begin(), m_PathRemap.end(), path, PathRemapLess);
     bool exists = found != m_PathRemap.end() && StrICmp(found->first.c_str(), path.c_str()) == 0;
@@ -839,7 +883,9 @@ void PersistentManager::SetPathRemap(const std::string& path, const std::string&
 bool PersistentManager::LoadFileFromMemory(const std::string& path, UInt8** blocks, UInt32 basePosition,
                                            UInt32 totalSize)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
+    if (!lock)
+        return false;
     int fileIndex = InsertPathName(path, true);
     // Whatever the path held before goes, names and all.
     CloseStream(fileIndex);
@@ -863,7 +909,9 @@ bool PersistentManager::IsLoadedFromMemory(const std::string& path)
 
 void PersistentManager::UnloadStream(const std::string& path)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
+    if (!lock)
+        return;
     int fileIndex = InsertPathName(path, false);
     if (fileIndex == -1 || !m_Streams[fileIndex])
         return;
@@ -874,7 +922,9 @@ void PersistentManager::UnloadStream(const std::string& path)
 
 void PersistentManager::UnloadNonDirtyStreams()
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
+    if (!lock)
+        return;
     int unloaded = 0;
     int kept = 0;
     for (size_t fileIndex = 0; fileIndex < m_Streams.size(); ++fileIndex)
@@ -897,7 +947,9 @@ void PersistentManager::UnloadNonDirtyStreams()
 
 bool PersistentManager::MakeObjectPersistent(int instanceID, const std::string& path, SInt32 localIdentifier)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
+    if (!lock)
+        return false;
     Object* object = Object::IDToPointerLocked(instanceID);
     SerializedObjectIdentifier identifier;
     identifier.serializedFileIndex = InsertPathName(path, true);
@@ -915,7 +967,9 @@ bool PersistentManager::MakeObjectPersistent(int instanceID, const std::string& 
 
 bool PersistentManager::WriteFile(const std::string& path, const SerializedFileWriteSettings& settings)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
+    if (!lock)
+        return false;
     EngineWalkScope walk("writes objects");
     int fileIndex = InsertPathName(path, true);
     {
@@ -958,7 +1012,9 @@ PathNamePersistentManager::PathNamePersistentManager(int cacheBlockCount) : Pers
 
 int PathNamePersistentManager::InsertPathName(const std::string& path, bool create)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
+    if (!lock)
+        return -1;
     std::string lowerCasePath = ToLower(path);
     std::unordered_map<std::string, int>::const_iterator found = m_LowerCasePathToIndex.find(lowerCasePath);
     if (found != m_LowerCasePathToIndex.end())
@@ -979,7 +1035,9 @@ int PathNamePersistentManager::InsertFileIdentifier(const FileIdentifier& identi
 
 std::string PathNamePersistentManager::PathIDToPathName(int fileIndex)
 {
-    Mutex::AutoLock lock(m_Mutex);
+    ManagerLock lock(*this);
+    if (!lock)
+        return std::string();
     if (fileIndex < 0 || size_t(fileIndex) >= m_Paths.size())
         return std::string();
     return m_Paths[fileIndex];

@@ -23,7 +23,8 @@
 //
 // Locks, all recursive, always taken in this order: the manager mutex, the
 // integration mutex, the object lock. The main thread never waits for the
-// integration mutex.
+// integration mutex, and waits for the manager mutex only as long as the
+// holder-stuck query allows (Lock).
 
 #include <atomic>
 #include <functional>
@@ -58,16 +59,48 @@ public:
     // ---- Path table -----------------------------------------------------------
 
     virtual int InsertFileIdentifier(const FileIdentifier& identifier, bool create) = 0;
-    // The path's file index; -1 for an unknown path when create is false.
+    // The path's file index; -1 for an unknown path when create is false
+    // (and when the manager mutex was not taken).
     virtual int InsertPathName(const std::string& path, bool create) = 0;
     virtual std::string PathIDToPathName(int fileIndex) = 0;
     virtual FileIdentifier PathIDToFileIdentifier(int fileIndex) = 0;
 
     // ---- Loading ------------------------------------------------------------------
 
-    // The manager mutex, for callers that chain several calls.
-    void Lock();
+    // The manager mutex, for callers that chain several calls. The loading
+    // thread holds it for a whole read, script constructors included, and
+    // script code there may never return: a wait for it is given up once
+    // the holder-stuck query says so (false, nothing locked). Every public
+    // call that takes the mutex fails then as it fails for a missing object
+    // (null, false, -1, an empty name, nothing done).
+    [[nodiscard]] bool Lock();
     void Unlock();
+
+    // Lock for a scope: false when the mutex was not taken.
+    class ManagerLock
+    {
+    public:
+        explicit ManagerLock(PersistentManager& manager) : m_Manager(manager), m_Held(manager.Lock()) {}
+        ~ManagerLock()
+        {
+            if (m_Held)
+                m_Manager.Unlock();
+        }
+        ManagerLock(const ManagerLock&) = delete;
+        ManagerLock& operator=(const ManagerLock&) = delete;
+        explicit operator bool() const { return m_Held; }
+
+    private:
+        PersistentManager& m_Manager;
+        bool m_Held;
+    };
+
+    // Asked by a thread that waits for the manager mutex, every few hundredths
+    // of a second while another thread holds it: true gives the wait up. The
+    // preload manager answers for its loading thread (and logs why); empty:
+    // waits are not bounded. Set while no loading thread runs.
+    typedef std::function<bool()> HolderStuckQuery;
+    void SetHolderStuckQuery(HolderStuckQuery query);
 
     // Loads, wakes (mode 1) and returns the stored object, or null. The
     // object is repaired and woken before it is returned, with everything its
@@ -269,6 +302,7 @@ private:
     ClockFunction m_Clock;
     SleepFunction m_Sleep;
     IntegrationAllowedListener m_IntegrationAllowedListener;
+    HolderStuckQuery m_HolderStuck;
 };
 
 // The persistent manager with a path-name table: paths are matched ignoring

@@ -1,5 +1,8 @@
 #include "Runtime/Threads/Mutex.h"
 
+#include <cerrno>
+#include <ctime>
+
 Mutex::Mutex()
 {
     pthread_mutexattr_t attributes;
@@ -27,6 +30,22 @@ void Mutex::Unlock()
 bool Mutex::TryLock()
 {
     return pthread_mutex_trylock(&m_Mutex) == 0;
+}
+
+// The deadline is on the realtime clock, as the timed lock asks: a clock
+// step shortens or lengthens one wait, and callers wait in short slices.
+bool Mutex::LockWithin(double seconds)
+{
+    timespec deadline;
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    const long long nanoseconds = static_cast<long long>(seconds * 1e9) + deadline.tv_nsec;
+    deadline.tv_sec += static_cast<time_t>(nanoseconds / 1000000000);
+    deadline.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+    int result;
+    do
+        result = pthread_mutex_timedlock(&m_Mutex, &deadline);
+    while (result == EINTR);
+    return result == 0;
 }
 
 bool Mutex::IsLocked()

@@ -30,6 +30,9 @@ public:
     void Unlock();
     // True when the lock was taken now; false when another thread holds it.
     bool TryLock();
+    // True when the lock was taken within the given seconds; false when
+    // another thread held it all that time.
+    bool LockWithin(double seconds);
     // Probes with a try-lock: a thread that holds the mutex itself gets false,
     // because its own try-lock succeeds.
     bool IsLocked();

@@ -1,5 +1,6 @@
 #include "Runtime/Threads/ScriptCallWatch.h"
 
+#include <functional>
 #include <thread>
 
 namespace
@@ -14,10 +15,10 @@ void ScriptCallWatch::WatchThisThread(ScriptCallWatch* watch)
     t_Watch = watch;
 }
 
-void ScriptCallWatch::OutermostCallBegins(const char* what)
+void ScriptCallWatch::OutermostCallBegins(const char* what, const void* scope)
 {
     if (t_Watch != nullptr)
-        t_Watch->Begin(what);
+        t_Watch->Begin(what, scope);
 }
 
 void ScriptCallWatch::OutermostCallEnds()
@@ -32,12 +33,19 @@ void ScriptCallWatch::WorkBegins()
         t_Watch->Restart();
 }
 
-void ScriptCallWatch::Begin(const char* what)
+void ScriptCallWatch::EngineCodeRunsAt(const void* here)
+{
+    if (t_Watch != nullptr)
+        t_Watch->EndUnlessEnclosing(here);
+}
+
+void ScriptCallWatch::Begin(const char* what, const void* scope)
 {
     // Back in the engine just before it was kept from coming back.
     WaitForTheProcessEndIfKept();
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_InCall = true;
+    m_Scope = scope;
     m_Since = std::chrono::steady_clock::now();
     m_What = what != nullptr ? what : "";
 }
@@ -70,6 +78,18 @@ void ScriptCallWatch::Restart()
     m_EndedCallsInWork = {};
 }
 
+// The stack grows down: a guard that still encloses the running code lies
+// above it.
+void ScriptCallWatch::EndUnlessEnclosing(const void* here)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_InCall && std::less<const void*>()(m_Scope, here))
+    {
+        m_EndedCallsInWork += std::chrono::steady_clock::now() - m_Since;
+        m_InCall = false;
+    }
+}
+
 ScriptCallWatch::Call ScriptCallWatch::Current() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
@@ -82,4 +102,9 @@ ScriptCallWatch::Call ScriptCallWatch::Current() const
     call.secondsInWork = std::chrono::duration<double>(m_EndedCallsInWork + running).count();
     call.what = m_What;
     return call;
+}
+
+bool ScriptCallWatch::WatchesThisThread() const
+{
+    return t_Watch == this;
 }

@@ -10,6 +10,11 @@
 // long the thread has spent in script code since its present piece of work
 // began (each of a load's constructors may return within a limit that all
 // of them together pass).
+//
+// A script that catches an exception past native frames skips the guard's
+// destructor, and with it the end of the call. The call is therefore kept
+// with the guard's place on the stack (StackScopes.h): engine code of the
+// thread that runs above that place (the start of each read) ends it.
 
 #include <atomic>
 #include <chrono>
@@ -22,13 +27,17 @@ public:
     // From now on the calling thread's outermost script calls are told to
     // `watch` (null: to none). The watch outlives the thread's calls.
     static void WatchThisThread(ScriptCallWatch* watch);
-    // The calling thread's guard: its outermost script call, named by
-    // `what`, begins or ends. Nothing on a thread not watched.
-    static void OutermostCallBegins(const char* what);
+    // The calling thread's guard (`scope`, a local of its frame): its
+    // outermost script call, named by `what`, begins or ends. Nothing on a
+    // thread not watched.
+    static void OutermostCallBegins(const char* what, const void* scope);
     static void OutermostCallEnds();
     // The calling thread begins a new piece of work: the script time spent
     // in it counts from nothing.
     static void WorkBegins();
+    // The calling thread runs engine code at `here` (KESTROM_STACK_HERE):
+    // a call whose guard does not enclose it was unwound, and has ended.
+    static void EngineCodeRunsAt(const void* here);
 
     struct Call
     {
@@ -39,6 +48,8 @@ public:
     };
     // Any thread: the outermost script call the watched thread is in now.
     Call Current() const;
+    // The calling thread is the one this watch is told about.
+    bool WatchesThisThread() const;
 
     // Any thread (the quit, having left the watched thread in script code
     // and about to end the process under it): from now on the thread never
@@ -47,14 +58,17 @@ public:
     void KeepFromReturning();
 
 private:
-    void Begin(const char* what);
+    void Begin(const char* what, const void* scope);
     void End();
     void Restart();
     void WaitForTheProcessEndIfKept() const;
+    void EndUnlessEnclosing(const void* here);
 
     std::atomic<bool> m_KeepFromReturning{false};
     mutable std::mutex m_Mutex;
     bool m_InCall = false;
+    // The guard of the call: its address, compared only, never followed.
+    const void* m_Scope = nullptr;
     std::chrono::steady_clock::time_point m_Since;
     std::chrono::steady_clock::duration m_EndedCallsInWork{};
     std::string m_What;

@@ -194,7 +194,8 @@ void ReadEveryObjectThroughTheManager(InputBlocks& blocks)
     // by instance ID: destroying a game object destroys others with it.
     std::set<int> loaded;
     {
-        manager.Lock();
+        if (!manager.Lock())
+            return;
         std::vector<SInt32> identifiers;
         manager.GetSerializedFile(kFuzzedPath)->GetAllFileIDs(identifiers);
         manager.Unlock();

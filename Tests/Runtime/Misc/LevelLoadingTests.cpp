@@ -13,9 +13,14 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/ScriptCallWatch.h"
 #include "Runtime/Threads/Thread.h"
 
 #include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
 
 namespace
 {
@@ -328,6 +333,103 @@ TEST_F(LevelLoadingTest, WaitingForALoadThatPausesCostsTheMainThreadNoProcessorT
     EXPECT_NE(nullptr, Object::IDToPointer(prefabID));
     EXPECT_LT(spent, kPauseSeconds / 4);
     operation->Release();
+}
+
+// On the loading thread, as a script's constructor inside a threaded read:
+// the persistent manager's lock held, inside a script call that returns
+// only when let go.
+class StuckInScriptOperation : public PreloadManagerOperation
+{
+public:
+    void Perform() override
+    {
+        std::unique_ptr<PersistentManager::ManagerLock> reading;
+        if (PersistentManager* manager = GetPersistentManagerPtr())
+            reading = std::make_unique<PersistentManager::ManagerLock>(*manager);
+        const char scope = 0;
+        ScriptCallWatch::OutermostCallBegins("The constructor of StuckHolder", &scope);
+        m_Entered = true;
+        while (!m_LetGo)
+            Thread::Sleep(0.001);
+        ScriptCallWatch::OutermostCallEnds();
+        m_Done = true;
+    }
+
+    // Main thread: starts the loading thread and returns once the call runs.
+    void StartAndWaitUntilStuck()
+    {
+        GetPreloadManager().AddToQueue(this);
+        GetPreloadManager().UpdatePreloadingSingleStep();
+        while (!m_Entered)
+            Thread::Sleep(0.001);
+    }
+
+    // The operation ends on the loading thread: it has no integration.
+    void LetGoAndWaitUntilDone()
+    {
+        m_LetGo = true;
+        while (!IsDone())
+            Thread::Sleep(0.001);
+    }
+
+private:
+    std::atomic<bool> m_Entered{false};
+    std::atomic<bool> m_LetGo{false};
+};
+
+const double kTestScriptWaitLimit = 0.5;
+
+// A load on the main thread waits for the read's hold on the files only as
+// long as for the load itself: past the limit it fails as a missing object
+// does, with one error for the stuck call however many loads fail, and once
+// the call returns the loads work again.
+TEST_F(LevelLoadingTest, AMainThreadLoadGivesUpOnAReadStuckInScriptCode)
+{
+    PersistentManager& manager = GetPersistentManager();
+    const int prefabID = manager.GetInstanceIDFromPathAndFileID("sharedassets1.assets", 1);
+    ASSERT_EQ(nullptr, Object::IDToPointer(prefabID));
+    SetLoadingScriptWaitLimit(kTestScriptWaitLimit);
+    StuckInScriptOperation* stuck = new StuckInScriptOperation;
+    stuck->StartAndWaitUntilStuck();
+
+    const double before = ThisThreadProcessorSeconds();
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    EXPECT_EQ(nullptr, manager.LoadObject(prefabID));
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), kTestScriptWaitLimit);
+    EXPECT_LT(ThisThreadProcessorSeconds() - before, kTestScriptWaitLimit / 4);
+    EXPECT_EQ(nullptr, manager.LoadObject(prefabID));
+    EXPECT_FALSE(manager.IsObjectAvailable(prefabID));
+    EXPECT_EQ(0, manager.GetInstanceIDFromPathAndFileID("sharedassets1.assets", 2));
+    EXPECT_EQ(1, m_Log.Count("has not returned"));
+    EXPECT_EQ(1, m_Log.Count("loads on the main thread that need the files it holds fail"));
+
+    stuck->LetGoAndWaitUntilDone();
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
+    EXPECT_NE(nullptr, manager.LoadObject(prefabID));
+    EXPECT_EQ(1, m_Log.Count("has not returned"));
+    stuck->Release();
+    SetLoadingScriptWaitLimit(kDefaultScriptWaitLimit);
+}
+
+// Draining the loading before assemblies load gives up on a thread inside
+// script code as the quit does, and says so: the assemblies must not change
+// under it. No engine runs: the quit after an abandoned thread leaves the
+// engine's objects to the process's end on purpose.
+TEST_F(PlayerTest, DrainingAThreadStuckInScriptCodeAbandonsItAndSaysSo)
+{
+    SetLoadingScriptWaitLimit(kTestScriptWaitLimit);
+    StuckInScriptOperation* stuck = new StuckInScriptOperation;
+    stuck->StartAndWaitUntilStuck();
+
+    EXPECT_FALSE(DrainPreloadManager());
+    EXPECT_TRUE(GetPreloadManager().HasAbandonedLoadingThread());
+    EXPECT_FALSE(DrainPreloadManager());
+    EXPECT_EQ(1, m_Log.Count("has not returned"));
+
+    // The abandoned thread ends its operation alone; the manager stays for it.
+    stuck->LetGoAndWaitUntilDone();
+    SetLoadingScriptWaitLimit(kDefaultScriptWaitLimit);
 }
 
 TEST_F(LevelLoadingTest, TheIntegrationBudgetFollowsTheLoadingPriority)

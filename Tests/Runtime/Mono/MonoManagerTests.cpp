@@ -165,10 +165,30 @@ int s_PreloadDrains = 0;
 
 TEST_F(MonoManagerTest, ThePreloadQueueIsDrainedBeforeAssembliesLoad)
 {
-    SetPreloadDrain([] { ++s_PreloadDrains; });
+    SetPreloadDrain([] { return ++s_PreloadDrains > 0; });
     EXPECT_EQ(Reload({"KestromEngine.dll"}), MonoManager::kEverythingLoaded);
     SetPreloadDrain(nullptr);
     EXPECT_EQ(s_PreloadDrains, 1);
+}
+
+// A loading thread left inside script code (a constructor that never
+// returns) would run under the reload: the reload is refused and what was
+// loaded stays bound.
+TEST_F(MonoManagerTest, AReloadIsRefusedWhileTheDrainLeavesTheLoadingThreadInScriptCode)
+{
+    ASSERT_EQ(Reload({"KestromEngine.dll", "", kTestScriptsAssembly}), MonoManager::kEverythingLoaded);
+    MonoImage* engine = m_Manager->GetAssemblyImage(0);
+    MonoClass* behaviour = m_Manager->GetMonoClass("TestBehaviour", "ScriptingTests", kTestScriptsAssembly);
+    SetPreloadDrain([] { return false; });
+    const int result = m_Manager->ReloadAssembly(m_Manager->GetAvailableLoadSet());
+    SetPreloadDrain(nullptr);
+
+    EXPECT_EQ(result, MonoManager::kFailedLoadingScriptAssemblies);
+    EXPECT_EQ(m_Log.Count("Script assemblies are not loaded while the loading thread is still inside script code"), 1);
+    EXPECT_EQ(m_Log.Count("Reload Assembly may not be called multiple times"), 0);
+    EXPECT_EQ(m_Manager->GetAssemblyImage(0), engine);
+    EXPECT_EQ(m_Manager->GetMonoClass("TestBehaviour", "ScriptingTests", kTestScriptsAssembly), behaviour);
+    EXPECT_NE(behaviour, nullptr);
 }
 
 // Assembly names are data that names code to run: only plain file names in

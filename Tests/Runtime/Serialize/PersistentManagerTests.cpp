@@ -135,7 +135,7 @@ TEST_F(PersistentManagerTest, ObjectsWrittenAndReadBackEqualTheirSourcesAcrossFi
     EXPECT_EQ(second->m_Reference.Resolve(), first);
 
 
-    reader.Lock();
+    ASSERT_TRUE(reader.Lock());
     SerializedFile* firstFile = reader.GetSerializedFile("first.assets");
     ASSERT_NE(firstFile, nullptr);
     ASSERT_EQ(firstFile->GetExternalRefs().size(), 1u);
@@ -234,7 +234,7 @@ TEST_F(PersistentManagerTest, TheBuiltinResourcesPathOpensWithTheBuiltinOptionIn
     PersistTestAsset* asset = Load(manager.GetInstanceIDFromPathAndFileID("LIBRARY/KESTROM DEFAULT RESOURCES", 1));
     ASSERT_NE(asset, nullptr);
     EXPECT_EQ(asset->GetHideFlags(), 15);
-    manager.Lock();
+    ASSERT_TRUE(manager.Lock());
     EXPECT_TRUE(manager.GetSerializedFile(kBuiltinResourcesPath)->GetOptions() & kBuiltinResourcesOption);
     manager.Unlock();
 

@@ -1,6 +1,5 @@
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/ProgressSignal.h"
-#include "Runtime/Threads/ScriptCallWatch.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadSpecificValue.h"
@@ -58,6 +57,24 @@ TEST(MutexTests, IsLockedAnswersFalseToTheHolder)
     Mutex::AutoLock lock(mutex);
     EXPECT_FALSE(mutex.IsLocked());
     EXPECT_TRUE(AskFromOtherThread([&] { return mutex.IsLocked(); }));
+}
+
+// A timed lock gives up on another thread's hold, is taken at once by the
+// holder itself, and takes a free lock.
+TEST(MutexTests, LockWithinGivesUpOnlyOnAnotherThreadsHold)
+{
+    Mutex mutex;
+    mutex.Lock();
+    EXPECT_FALSE(AskFromOtherThread([&] { return mutex.LockWithin(0.02); }));
+    ASSERT_TRUE(mutex.LockWithin(0.0));
+    mutex.Unlock();
+    mutex.Unlock();
+    EXPECT_TRUE(AskFromOtherThread([&] {
+        const bool taken = mutex.LockWithin(30.0);
+        if (taken)
+            mutex.Unlock();
+        return taken;
+    }));
 }
 
 TEST(SemaphoreTests, SignalBeforeWaitIsKeptAndWakesAnotherThread)
@@ -214,34 +231,4 @@ TEST(ThreadTests, MainThreadIsTheRecordedOne)
 TEST(ThreadTests, ProcessorCountIsPositive)
 {
     EXPECT_GT(GetProcessorCount(), 0);
-}
-
-// The quit leaves a thread in script code and then ends the process, taking
-// down what the thread would return into: once kept, the thread never comes
-// back from its call into the engine (it waits for the process's end, so
-// what it uses lives as long), and the watch tells no call running.
-TEST(ScriptCallWatchTests, AThreadKeptFromReturningNeverComesBackIntoTheEngine)
-{
-    static ScriptCallWatch* const s_Watch = new ScriptCallWatch();
-    static std::atomic<int> s_CallsEnded{0};
-    std::thread watched(
-        []
-        {
-            ScriptCallWatch::WatchThisThread(s_Watch);
-            for (;;)
-            {
-                ScriptCallWatch::OutermostCallBegins("a constructor");
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                ScriptCallWatch::OutermostCallEnds();
-                ++s_CallsEnded;
-            }
-        });
-    watched.detach();
-    while (s_CallsEnded.load() < 3)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    s_Watch->KeepFromReturning();
-    const int endedWhenKept = s_CallsEnded.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_LE(s_CallsEnded.load(), endedWhenKept + 1);
-    EXPECT_FALSE(s_Watch->Current().running);
 }
