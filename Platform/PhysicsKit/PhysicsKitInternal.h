@@ -400,6 +400,8 @@ public:
     // many pairs (found by others' searches since).
     bool IsPileMember(const btBroadphaseProxy* proxy) const;
     int64_t GetRefusedPairs() const { return m_Refused; }
+    // Drops (and cleans) the proxy's pairs that the filter now refuses.
+    void DropRefusedPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher);
 
 private:
     using PartnerSets = std::unordered_map<const btBroadphaseProxy*, std::unordered_set<btBroadphaseProxy*>>;
@@ -430,23 +432,51 @@ public:
     // hundredths of a second of contact generation.
     static constexpr int64_t kTrianglesPerStep = 32768;
 
+    // A query (a ray or a sweep) tests triangles under its own bounds: a
+    // capsule swept across a mesh of cells a tenth of its size, or a sweep
+    // some units long, fits.
+    static constexpr int64_t kTrianglesPerQuery = 4096;
+
     void BeginStep();
     void EndStep();
-    // Whether a shape's walk of its triangles may begin: false while no
-    // step runs (a query's walk is not charged) ...
+    // A query charges its own allowance, in or between steps; what the
+    // step had spent is kept for it.
+    void BeginQuery();
+    void EndQuery();
+    // Whether a shape's walk of its triangles may begin: false while
+    // neither a step nor a query runs ...
     bool Running() const { return m_Running; }
     // ... and false, noted, once the step's budget is spent.
     bool Open();
     // Counts one triangle about to be tested; false when it is left out.
     bool Charge();
+    // The same for a trigger's pair, from the triggers' own allowance (a
+    // trigger's pair stops at its first touching triangle).
+    bool ChargeTrigger();
     int64_t GetTestedLastStep() const { return m_Tested; }
+    int64_t GetTestedLastQuery() const { return m_QueryTested; }
 
 private:
     int64_t m_Tested = 0;
+    int64_t m_TriggerTested = 0;
+    int64_t m_Budget = kTrianglesPerStep;
     int64_t m_StepsCut = 0;
     bool m_Running = false;
     bool m_LeftOut = false;
+    // The step's count, budget and state while a query runs.
+    int64_t m_StepTested = 0;
+    bool m_StepRunning = false;
+    bool m_StepLeftOut = false;
+    int64_t m_QueryTested = 0;
+    int64_t m_QueriesCut = 0;
 };
+
+// Whether the shape swept from its start begins with its core (its axis,
+// centre or inner box) inside the object's convex shape: deeper than any
+// touch. A sweep from there would find each such shape at once with a
+// penetration depth (EPA), and a shape moves out of such overlaps by being
+// pushed apart, not by sweeping them, so sweeps skip them.
+bool StartsInside(const btConvexShape& swept, const btTransform& from, const btCollisionObject& object);
 
 // A mesh shape (over the mesh's shared BVH) and a height-field shape whose
 // walks of their triangles are charged to their scene's meter.
@@ -460,6 +490,8 @@ struct KitBroadphase final : btDbvtBroadphase
     const KitPairCache& GetPairs() const { return *m_Pairs; }
     // Leaves the searches for pairs have met: the broadphase's work.
     int64_t GetLeavesMet() const { return m_LeavesMet; }
+    // Leaves the queries' walks handed to their narrowphase: their work.
+    int64_t GetQueryLeavesMet() const { return m_QueryLeavesMet; }
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
                                    int collisionFilterGroup, int collisionFilterMask,
                                    btDispatcher* dispatcher) override;
@@ -479,6 +511,11 @@ struct KitBroadphase final : btDbvtBroadphase
     // Drops the pair of two proxies (and its contacts) when it is held: the
     // filter now refuses it (two bodies just jointed).
     void Unpair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher);
+    // The filter's rules for the proxy changed (its layer, the layer table,
+    // a shape pair ignored): drops its pairs now refused and searches again
+    // for those now allowed, in place. Taking the object out and putting it
+    // back cost the tree's re-join besides its own pairs.
+    void Refilter(btBroadphaseProxy* proxy, btDispatcher* dispatcher);
 
 private:
     void JoinWaiting() const;
@@ -490,12 +527,18 @@ private:
                        btDispatcher* dispatcher);
     // Offers the cache the proxy's pair with each leaf of the sets that its
     // leaf meets, up to a pile's count of those that pair on no account of
-    // their own.
+    // their own (a member's share of them for a known pile member).
     void PairWithSets(btDbvtProxy* proxy, std::initializer_list<int> sets);
     // Appends to m_Met the leaves of the set meeting the proxy's leaf, until
     // more than limit of those met (counted in unchargedMet) are pile members
     // or kept apart from it by the filter.
     void GatherMeeting(const btDbvt& set, btDbvtProxy& proxy, size_t limit, size_t& unchargedMet);
+    // Hands the callback the leaves of the set along the query's path, up to
+    // a pile's count of those whose bounds hold the query's start; true when
+    // it stopped there.
+    bool WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBroadphaseRayCallback& callback,
+                   const btVector3& aabbMin, const btVector3& aabbMax, const btVector3 start[2]);
+    void ReportQueryCut(const btVector3& at);
     // The cache Bullet's broadphase owns (and frees).
     KitPairCache* m_Pairs;
     // Proxies not yet in the tree (no leaf), and where each is listed.
@@ -505,6 +548,10 @@ private:
     std::vector<btDbvtProxy*> m_Met;
     std::vector<const btDbvtNode*> m_Walk;
     int64_t m_LeavesMet = 0;
+    // A query's nodes left to walk, kept between queries.
+    std::vector<const btDbvtNode*> m_QueryWalk;
+    int64_t m_QueryLeavesMet = 0;
+    int64_t m_QueriesCut = 0;
 };
 
 // Bullet's trees (the broadphase's, a compound's) put a leaf beside the
@@ -544,6 +591,11 @@ public:
     // The narrowphase of a step, its triangles of concave shapes charged to
     // the scene's meter.
     void performDiscreteCollisionDetection() override;
+    // Rays and sweeps, each charging the triangles it tests to its own
+    // allowance of the scene's meter (the kit's sweeps call this one).
+    void rayTest(const btVector3& from, const btVector3& to, RayResultCallback& callback) const override;
+    void convexSweepTest(const btConvexShape* shape, const btTransform& from, const btTransform& to,
+                         ConvexResultCallback& callback, btScalar allowedPenetration = 0.0f) const;
 
     // Bullet finds a body or constraint leaving the world by a search of its
     // list, so a level of many bodies or joints took the square of their
@@ -628,7 +680,12 @@ struct SceneImpl final : Scene
     uint32_t RowOfLayers(uint32_t layers) const;
     void ForgetShapePair(const ShapeImpl* a, const ShapeImpl* b);
     void ForgetShapePairs(const ShapeImpl* shape);
+    // The object's pairs under the filter's new rules (its own pairs and one
+    // search) ...
     void Refilter(btCollisionObject* object);
+    // ... and under a new kind (static, kinematic or moving): it leaves the
+    // world and comes back, joining the set of its kind.
+    void Rejoin(btCollisionObject* object);
     // Empties the contact manifolds of the object (the next step finds its
     // points again): a walk of the scene's manifolds, those of touching pairs.
     void ForgetContactPointsOf(const btCollisionObject* object);

@@ -1,6 +1,8 @@
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
+#include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 
 namespace physkit
@@ -9,6 +11,7 @@ namespace physkit
 void TriangleMeter::BeginStep()
 {
     m_Tested = 0;
+    m_TriggerTested = 0;
     m_LeftOut = false;
     m_Running = true;
 }
@@ -22,9 +25,33 @@ void TriangleMeter::EndStep()
                   "mesh colliders overlap at one place); the contacts past it are left out");
 }
 
+void TriangleMeter::BeginQuery()
+{
+    m_StepTested = m_Tested;
+    m_StepRunning = m_Running;
+    m_StepLeftOut = m_LeftOut;
+    m_Tested = 0;
+    m_Budget = kTrianglesPerQuery;
+    m_LeftOut = false;
+    m_Running = true;
+}
+
+void TriangleMeter::EndQuery()
+{
+    if (m_LeftOut && m_QueriesCut++ == 0)
+        KIT_ERROR(kErrorInvalidOperation,
+                  "Physics query budget exceeded: a ray or sweep tests more mesh triangles than a query allows "
+                  "(many mesh colliders overlap at one place); the triangles past it are not tested");
+    m_QueryTested = m_Tested;
+    m_Tested = m_StepTested;
+    m_Budget = kTrianglesPerStep;
+    m_LeftOut = m_StepLeftOut;
+    m_Running = m_StepRunning;
+}
+
 bool TriangleMeter::Open()
 {
-    if (m_Tested < kTrianglesPerStep)
+    if (m_Tested < m_Budget)
         return true;
     m_LeftOut = true;
     return false;
@@ -38,9 +65,25 @@ bool TriangleMeter::Charge()
     return true;
 }
 
+bool TriangleMeter::ChargeTrigger()
+{
+    if (m_TriggerTested >= kTrianglesPerStep)
+    {
+        m_LeftOut = true;
+        return false;
+    }
+    ++m_TriggerTested;
+    return true;
+}
+
 int64_t Scene::GetTrianglesTestedLastStep() const
 {
     return Impl(this).triangleMeter.GetTestedLastStep();
+}
+
+int64_t Scene::GetTrianglesTestedLastQuery() const
+{
+    return Impl(this).triangleMeter.GetTestedLastQuery();
 }
 
 void KitWorld::performDiscreteCollisionDetection()
@@ -48,6 +91,51 @@ void KitWorld::performDiscreteCollisionDetection()
     m_Scene.triangleMeter.BeginStep();
     btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
     m_Scene.triangleMeter.EndStep();
+}
+
+namespace
+{
+
+// A query's allowance of the scene's meter, from its start to its end.
+struct MeteredQuery
+{
+    explicit MeteredQuery(TriangleMeter& meter) : m_Meter(meter) { m_Meter.BeginQuery(); }
+    ~MeteredQuery() { m_Meter.EndQuery(); }
+    MeteredQuery(const MeteredQuery&) = delete;
+    MeteredQuery& operator=(const MeteredQuery&) = delete;
+
+    TriangleMeter& m_Meter;
+};
+
+} // namespace
+
+void KitWorld::rayTest(const btVector3& from, const btVector3& to, RayResultCallback& callback) const
+{
+    MeteredQuery metered(m_Scene.triangleMeter);
+    btDiscreteDynamicsWorld::rayTest(from, to, callback);
+}
+
+void KitWorld::convexSweepTest(const btConvexShape* shape, const btTransform& from, const btTransform& to,
+                               ConvexResultCallback& callback, btScalar allowedPenetration) const
+{
+    MeteredQuery metered(m_Scene.triangleMeter);
+    btDiscreteDynamicsWorld::convexSweepTest(shape, from, to, callback, allowedPenetration);
+}
+
+// Bullet's distance of the two cores (each shape less its margin): a core
+// within the object's margin of its core lies inside it. Cores that meet
+// are inside each other; a distance GJK could not find is no skip.
+bool StartsInside(const btConvexShape& swept, const btTransform& from, const btCollisionObject& object)
+{
+    const btCollisionShape* shape = object.getCollisionShape();
+    if (!shape->isConvex())
+        return false;
+    const btConvexShape& convex = static_cast<const btConvexShape&>(*shape);
+    btGjkEpaSolver2::sResults results;
+    const btVector3 guess = object.getWorldTransform().getOrigin() - from.getOrigin();
+    if (!btGjkEpaSolver2::Distance(&swept, from, &convex, object.getWorldTransform(), guess, results))
+        return results.status == btGjkEpaSolver2::sResults::Penetrating;
+    return results.distance < convex.getMargin();
 }
 
 namespace
@@ -68,6 +156,40 @@ struct MeteredTriangles final : btTriangleCallback
     TriangleMeter& m_Meter;
 };
 
+// Hands on the triangles of a trigger's pair until the pair touches one: a
+// trigger needs an overlap, not contacts. Charged to the triggers' own
+// allowance, so that contacts spending theirs never hide an entry.
+struct TriangleUntilTouching final : btTriangleCallback
+{
+    TriangleUntilTouching(btTriangleCallback& inner, const btPersistentManifold& pair, TriangleMeter& meter)
+        : m_Inner(inner), m_Pair(pair), m_Meter(meter)
+    {
+    }
+
+    void processTriangle(btVector3* triangle, int partId, int triangleIndex) override
+    {
+        if (m_Pair.getNumContacts() == 0 && m_Meter.ChargeTrigger())
+            m_Inner.processTriangle(triangle, partId, triangleIndex);
+    }
+
+    btTriangleCallback& m_Inner;
+    const btPersistentManifold& m_Pair;
+    TriangleMeter& m_Meter;
+};
+
+// The contact points of a trigger's pair with a concave shape, when the walk
+// is one.
+btPersistentManifold* TriggerPairOf(btTriangleCallback* callback)
+{
+    const auto* convex = dynamic_cast<const btConvexTriangleCallback*>(callback);
+    if (convex == nullptr || convex->m_manifoldPtr == nullptr)
+        return nullptr;
+    btPersistentManifold* pair = convex->m_manifoldPtr;
+    const bool trigger = pair->getBody0()->getUserIndex() == kObjectTrigger ||
+                         pair->getBody1()->getUserIndex() == kObjectTrigger;
+    return trigger ? pair : nullptr;
+}
+
 // Bullet's concave shapes give every narrowphase pair their triangles
 // under the other shape's bounds through this one walk (contact tests of
 // convex shapes and compound children alike).
@@ -81,6 +203,18 @@ template <class Concave> struct Metered final : Concave
         if (meter == nullptr)
         {
             Concave::processAllTriangles(callback, low, high);
+            return;
+        }
+        if (btPersistentManifold* triggerPair = TriggerPairOf(callback))
+        {
+            // Its points of the last step that still hold (moved with both
+            // objects) show it touching without a walk.
+            triggerPair->refreshContactPoints(triggerPair->getBody0()->getWorldTransform(),
+                                              triggerPair->getBody1()->getWorldTransform());
+            if (triggerPair->getNumContacts() > 0)
+                return;
+            TriangleUntilTouching untilTouching(*callback, *triggerPair, *meter);
+            Concave::processAllTriangles(&untilTouching, low, high);
             return;
         }
         if (!meter->Open())
