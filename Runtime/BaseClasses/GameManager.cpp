@@ -19,12 +19,7 @@ IMPLEMENT_OBJECT_SERIALIZE(GameManager)
 
 GameManager::~GameManager()
 {
-    ManagerContext& context = GetManagerContext();
-    for (int index = 0; index < ManagerContext::kManagerCount; ++index)
-    {
-        if (context.m_Managers[index] == this)
-            context.m_Managers[index] = nullptr;
-    }
+    ForgetManagerInContext(this);
     ReleaseGlobalManagerClaim(GetInstanceID());
 }
 

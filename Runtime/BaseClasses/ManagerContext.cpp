@@ -34,10 +34,23 @@ bool IsValidIndex(int index)
     return false;
 }
 
+// Whether the player settings' slot holds a manager. Every thread's log asks
+// (the console gate) until the console opens, also while the main thread
+// loads or tears down the managers: the slots themselves are main-thread
+// only, so the answer is kept apart, beside each write of that slot.
+std::atomic<bool> s_PlayerSettingsPresent{false};
+
 // Console text before the player settings exist is dropped.
 bool PlayerSettingsExist()
 {
-    return s_ManagerContext.m_Managers[ManagerContext::kPlayerSettings] != nullptr;
+    return s_PlayerSettingsPresent.load(std::memory_order_acquire);
+}
+
+void PutInSlot(int index, Object* manager)
+{
+    s_ManagerContext.m_Managers[index] = manager;
+    if (index == ManagerContext::kPlayerSettings)
+        s_PlayerSettingsPresent.store(manager != nullptr, std::memory_order_release);
 }
 
 // The global slot whose class the class is or derives from, or -1. The class
@@ -87,7 +100,7 @@ void SetManagerPtrInContext(int index, Object* manager)
 {
     if (!IsValidIndex(index))
         return;
-    s_ManagerContext.m_Managers[index] = manager;
+    PutInSlot(index, manager);
     if (manager != nullptr && index < ManagerContext::kGlobalManagerCount)
         s_GlobalClaims[index].store(manager->GetInstanceID());
 }
@@ -102,6 +115,15 @@ bool ClaimGlobalManagerClass(int classID, int instanceID)
         return true;
     ReportRefusedCopy(index);
     return false;
+}
+
+void ForgetManagerInContext(const Object* manager)
+{
+    for (int index = 0; index < ManagerContext::kManagerCount; ++index)
+    {
+        if (s_ManagerContext.m_Managers[index] == manager)
+            PutInSlot(index, nullptr);
+    }
 }
 
 void ReleaseGlobalManagerClaim(int instanceID)

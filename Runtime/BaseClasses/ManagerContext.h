@@ -52,6 +52,8 @@ Object* GetManagerPtrFromContext(int index);
 Object* GetGameManagerIfExists(int index);
 // Putting a manager in a global slot claims the slot's class for it.
 void SetManagerPtrInContext(int index, Object* manager);
+// Empties every slot that holds the manager (it is being destroyed).
+void ForgetManagerInContext(const Object* manager);
 
 // A file stores each global manager once. The loader asks before it makes a
 // stored object of a global manager's class: the first instance loaded (or

@@ -171,21 +171,26 @@ std::atomic<bool> g_EngineClosedToOtherThreads{false};
 
 namespace
 {
-std::thread::id s_QuittingThread;
-void (*s_AtOtherThreadAtQuit)() = nullptr;
+// Closing may be asked again as the quit goes on (the player closes before
+// its teardown, the runtime's clean-up after it) while other threads read
+// these: each is atomic on its own.
+std::atomic<std::thread::id> s_QuittingThread{std::thread::id()};
+std::atomic<void (*)()> s_AtOtherThreadAtQuit{nullptr};
 } // namespace
 
 void CloseEngineToOtherThreads(void (*atOtherThread)())
 {
-    s_QuittingThread = std::this_thread::get_id();
-    s_AtOtherThreadAtQuit = atOtherThread;
+    s_QuittingThread.store(std::this_thread::get_id(), std::memory_order_release);
+    s_AtOtherThreadAtQuit.store(atOtherThread, std::memory_order_release);
     g_EngineClosedToOtherThreads.store(atOtherThread != nullptr, std::memory_order_release);
 }
 
 void EnterEngineAtQuit()
 {
-    if (std::this_thread::get_id() != s_QuittingThread && s_AtOtherThreadAtQuit != nullptr)
-        s_AtOtherThreadAtQuit();
+    if (std::this_thread::get_id() == s_QuittingThread.load(std::memory_order_acquire))
+        return;
+    if (void (*atOtherThread)() = s_AtOtherThreadAtQuit.load(std::memory_order_acquire))
+        atOtherThread();
 }
 
 bool IsOpenForEveryEngineEntry()

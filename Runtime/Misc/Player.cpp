@@ -220,6 +220,11 @@ bool PlayerCleanup(bool cleanupEverything, bool forceQuit)
         SetPlayerPause(kPlayerRunning);
         return false;
     }
+    PlayerSeams& seams = GetPlayerSeams();
+    // Script threads read what the teardown frees and changes (the entries
+    // they may call run on any thread): they end before any of it goes.
+    if (cleanupEverything)
+        CallHook(seams.scripting.closeRuntimeToOtherThreads);
     // A loading thread left in script code that never returned may still
     // return into the objects it reads, the persistent manager and the
     // scripting runtime: they are left to the process's end, not freed
@@ -227,7 +232,6 @@ bool PlayerCleanup(bool cleanupEverything, bool forceQuit)
     const PreloadManager* preloadManager = GetPreloadManagerPtr();
     const bool loadingThreadAbandoned = preloadManager != nullptr && preloadManager->HasAbandonedLoadingThread();
     DestroyPreloadManager();
-    PlayerSeams& seams = GetPlayerSeams();
     CallHook(seams.shell.savePreferences);
     if (cleanupEverything && !loadingThreadAbandoned)
     {

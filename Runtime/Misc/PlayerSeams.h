@@ -55,6 +55,10 @@ struct PlayerSeams
         // The loading thread joins the runtime's domain when it starts and leaves it when it ends.
         void (*attachLoadingThread)();
         void (*detachLoadingThread)();
+        // At quit, before anything is torn down: ends the threads scripts
+        // started (abandoning one stuck in script code after a grace), so
+        // that only the runtime's finalizers still run beside the teardown.
+        void (*closeRuntimeToOtherThreads)();
         // Shuts the runtime down, after the engine's cleanup.
         void (*cleanupRuntime)();
         // Asset collection: the unload notification of a script component

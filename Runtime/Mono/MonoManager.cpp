@@ -250,6 +250,7 @@ MonoManager::~MonoManager()
     {
         SetScriptingClassTable(nullptr, nullptr, 0);
         SetupWrapperFieldOffsets(nullptr);
+        KeepStackTraceMethods(nullptr);
     }
     SetLogPreprocessCallback(nullptr);
 }
@@ -347,10 +348,12 @@ int MonoManager::ReloadAssembly(const DynamicBitset& loadSet)
         IndexAssemblyImages();
         RebuildClassIDToScriptingClass(nullptr);
         ClearCommonClasses();
+        KeepStackTraceMethods(nullptr);
         return kEngineAssemblyMissing;
     }
     RebuildClassIDToScriptingClass(engineImage);
     SetupCommonClasses();
+    KeepStackTraceMethods(&m_CommonClasses);
     CreateGlobalGUIIDList(m_CommonClasses.idList);
     if (Object::FindObjectsOfType(ClassID(MonoBehaviour), nullptr) != 0)
         ErrorString("Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0");

@@ -324,13 +324,18 @@ bool IsAScriptThread(MonoObject* thread)
     return start != nullptr;
 }
 
-// The recorded threads scripts started that still run.
+// The recorded threads scripts started that still run, but the calling one:
+// a script's thread may end the program (the exit runs the quit's close on
+// it), and never waits for itself.
 std::vector<MonoThread*> RunningScriptThreads()
 {
     std::vector<MonoThread*> scripts;
+    const uintptr_t caller = static_cast<uintptr_t>(pthread_self());
     std::lock_guard<std::mutex> lock(s_RuntimeThreadsMutex);
     for (const auto& entry : s_RuntimeThreads)
     {
+        if (entry.first == caller)
+            continue;
         MonoObject* thread = mono_gchandle_get_target(entry.second);
         if (IsAScriptThread(thread))
             scripts.push_back(reinterpret_cast<MonoThread*>(thread));
@@ -380,6 +385,19 @@ bool StopScriptThreads()
                              "up for the process to end with.",
                              static_cast<int>(running.size())));
     return false;
+}
+
+// Set once the quit found threads a script started that would not end: the
+// runtime is then left up for the process to end with, and no later close
+// waits for them again.
+std::atomic<bool> s_ScriptThreadsLeftRunning{false};
+
+// The program's end (leaving main, or std::exit on any thread) runs the
+// destructors of the engine's statics: the threads scripts started end
+// before, whatever quit path the program took.
+void CloseToOtherThreadsAtExit()
+{
+    CloseRuntimeToOtherThreads();
 }
 
 void LogExceptionThatEndsAScriptThread(MonoObject* exception)
@@ -480,6 +498,7 @@ bool InitializeMono(const std::vector<std::string>& assemblyFolders, const std::
     mono_thread_set_main(mono_thread_current());
     WatchRuntimeThreads();
     mono_install_unhandled_exception_hook(&EndOnlyTheThread, nullptr);
+    std::atexit(&CloseToOtherThreadsAtExit);
     AddInternalCall("KestromEngine.ClassLibraryInitializer::RecordExceptionEndingAScriptThread",
                     reinterpret_cast<const void*>(&RecordExceptionEndingAScriptThread));
 
@@ -498,12 +517,23 @@ bool IsMonoInitialized()
     return s_RootDomain != nullptr;
 }
 
+bool CloseRuntimeToOtherThreads()
+{
+    if (s_RootDomain == nullptr)
+        return true;
+    CloseEngineToOtherThreads(&EndAScriptThreadAtQuit);
+    if (!s_ScriptThreadsLeftRunning.load() && !StopScriptThreads())
+        s_ScriptThreadsLeftRunning.store(true);
+    return !s_ScriptThreadsLeftRunning.load();
+}
+
 void CleanupMono()
 {
     if (s_RootDomain == nullptr)
         return;
-    CloseEngineToOtherThreads(&EndAScriptThreadAtQuit);
-    const bool scriptThreadsEnded = StopScriptThreads();
+    // Again after the engine's teardown, whose scripts (OnDisable, OnDestroy)
+    // may have started threads of their own.
+    const bool scriptThreadsEnded = CloseRuntimeToOtherThreads();
     SetLogPreprocessCallback(nullptr);
     InstallScriptUpdateBatches(false);
     InstallScriptLoopHooks(false);

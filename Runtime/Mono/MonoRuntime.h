@@ -16,8 +16,18 @@
 // configFolder names. False when the root domain cannot be made.
 bool InitializeMono(const std::vector<std::string>& assemblyFolders, const std::string& configFolder);
 bool IsMonoInitialized();
-// Uninstalls the wrapper backend and the log preprocess callback and shuts
-// the runtime down.
+// The quit's first step, before anything the engine's entries read is torn
+// down: from here an engine entry made on another thread than this one ends
+// that thread when a script started it, and the threads scripts started are
+// aborted and given a grace to end. A thread stuck in script code is
+// abandoned after the grace, logged once; false then, and the runtime is
+// left up for the process to end with. The runtime's finalizer thread goes
+// on: what it may call reads nothing the teardown writes. Runs again at the
+// program's end. True when no runtime runs.
+bool CloseRuntimeToOtherThreads();
+// Closes the runtime to other threads (again: the engine's teardown may have
+// started threads), uninstalls the wrapper backend and the log preprocess
+// callback and shuts the runtime down.
 void CleanupMono();
 
 // A full collection of the managed heap.

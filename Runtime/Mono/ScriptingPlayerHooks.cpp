@@ -37,6 +37,7 @@ void InstallScriptingPlayerHooks()
     scripting.collectManagedHeap = &CollectManagedHeap;
     scripting.attachLoadingThread = &AttachCurrentThreadToMono;
     scripting.detachLoadingThread = &DetachCurrentThreadFromMono;
+    scripting.closeRuntimeToOtherThreads = [] { CloseRuntimeToOtherThreads(); };
     scripting.cleanupRuntime = &CleanupMono;
     scripting.notifyScriptUnload = &NotifyScriptUnload;
     scripting.rebuildScriptInstance = &RebuildScriptInstance;

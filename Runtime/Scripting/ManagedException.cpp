@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/ManagedException.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -135,11 +136,26 @@ void RaiseKestromException(const char* format, ...)
         RaisePending(mono_get_corlib(), "System", "Exception", message);
 }
 
+namespace
+{
+std::atomic<MonoMethod*> s_ExtractStackTrace{nullptr};
+std::atomic<MonoMethod*> s_PostprocessStacktrace{nullptr};
+std::atomic<MonoMethod*> s_ExtractExceptionText{nullptr};
+} // namespace
+
+void KeepStackTraceMethods(const CommonScriptingClasses* common)
+{
+    s_ExtractStackTrace.store(common != nullptr ? common->extractStackTrace : nullptr, std::memory_order_release);
+    s_PostprocessStacktrace.store(common != nullptr ? common->postprocessStacktrace : nullptr,
+                                  std::memory_order_release);
+    s_ExtractExceptionText.store(common != nullptr ? common->extractStringFromExceptionInternal : nullptr,
+                                 std::memory_order_release);
+}
+
 ManagedExceptionDescription DescribeManagedException(MonoObject* exception, const std::string& prefix)
 {
     ManagedExceptionDescription description;
-    MonoManager* manager = GetMonoManagerPtr();
-    MonoMethod* extract = manager != nullptr ? manager->GetCommonClasses().extractStringFromExceptionInternal : nullptr;
+    MonoMethod* extract = s_ExtractExceptionText.load(std::memory_order_acquire);
     if (extract != nullptr)
     {
         MonoString* managedMessage = nullptr;
@@ -190,8 +206,7 @@ void LogManagedException(MonoObject* exception, int instanceID, const std::strin
 
 std::string ExtractManagedStackTrace()
 {
-    MonoManager* manager = GetMonoManagerPtr();
-    MonoMethod* extract = manager != nullptr ? manager->GetCommonClasses().extractStackTrace : nullptr;
+    MonoMethod* extract = s_ExtractStackTrace.load(std::memory_order_acquire);
     if (extract == nullptr)
         return std::string();
     MonoObject* exception = nullptr;
@@ -201,8 +216,7 @@ std::string ExtractManagedStackTrace()
 
 std::string PostprocessStacktrace(const std::string& stackTrace)
 {
-    MonoManager* manager = GetMonoManagerPtr();
-    MonoMethod* postprocess = manager != nullptr ? manager->GetCommonClasses().postprocessStacktrace : nullptr;
+    MonoMethod* postprocess = s_PostprocessStacktrace.load(std::memory_order_acquire);
     if (postprocess == nullptr)
         return std::string();
     MonoBoolean strip = 1;

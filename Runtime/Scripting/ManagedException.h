@@ -15,6 +15,8 @@
 
 #include "Runtime/Scripting/ScriptingTypes.h"
 
+struct CommonScriptingClasses;
+
 // Longest formatted message, terminator included.
 const int kManagedExceptionMessageBufferSize = 5120;
 
@@ -50,6 +52,12 @@ bool IsThreadAbort(MonoObject* exception);
 
 // Logs a caught exception (mode kLogModeException) against the instance ID.
 void LogManagedException(MonoObject* exception, int instanceID, const std::string& prefix);
+// The engine assembly's stack and exception text methods, which every
+// thread's script log and exception reach: the script manager keeps its
+// own as it finds its classes and clears them (null) as it goes. Kept apart
+// from the manager, which another thread may not read (a level load empties
+// its slot for a moment, the quit deletes it while finalizers still log).
+void KeepStackTraceMethods(const CommonScriptingClasses* common);
 // The calling script's stack, formatted by the managed side with "(at
 // file:line)" locations; empty without it.
 std::string ExtractManagedStackTrace();

@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/ScriptingUtility.h"
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -28,31 +29,75 @@ size_t s_ClassTableSize = 0;
 // Offsets of the wrapper's two fields from the start of the object, header
 // included; 0 while no engine assembly is bound. Objects never move under
 // this collector, so addresses derived from them stay valid while they live.
-uint32_t s_InstanceIDOffset = 0;
-uint32_t s_CachedPtrOffset = 0;
+struct WrapperFieldOffsets
+{
+    uint32_t instanceID = 0;
+    uint32_t cachedPtr = 0;
+
+    bool Known() const { return cachedPtr != 0; }
+};
+
+// Both offsets in one word: script threads and finalizers read them while the
+// quit's teardown forgets them (the script manager goes before the runtime),
+// so a reader takes both at once and never an offset of one binding with the
+// other of none.
+std::atomic<uint64_t> s_WrapperFieldOffsets{0};
 // The engine assembly's Object class, whose instances carry those fields.
-MonoClass* s_EngineObjectClass = nullptr;
+std::atomic<MonoClass*> s_EngineObjectClass{nullptr};
 
-int32_t* InstanceIDField(MonoObject* wrapper)
+WrapperFieldOffsets LoadWrapperFieldOffsets()
 {
-    return reinterpret_cast<int32_t*>(reinterpret_cast<char*>(wrapper) + s_InstanceIDOffset);
+    const uint64_t both = s_WrapperFieldOffsets.load(std::memory_order_acquire);
+    WrapperFieldOffsets offsets;
+    offsets.instanceID = uint32_t(both);
+    offsets.cachedPtr = uint32_t(both >> 32);
+    return offsets;
 }
 
-Object** CachedPtrField(MonoObject* wrapper)
+void StoreWrapperFieldOffsets(uint32_t instanceID, uint32_t cachedPtr)
 {
-    return reinterpret_cast<Object**>(reinterpret_cast<char*>(wrapper) + s_CachedPtrOffset);
+    s_WrapperFieldOffsets.store(uint64_t(instanceID) | (uint64_t(cachedPtr) << 32), std::memory_order_release);
 }
 
-bool HasWrapperFields()
+int32_t* InstanceIDField(MonoObject* wrapper, const WrapperFieldOffsets& offsets)
 {
-    return s_CachedPtrOffset != 0;
+    return reinterpret_cast<int32_t*>(reinterpret_cast<char*>(wrapper) + offsets.instanceID);
+}
+
+Object** CachedPtrField(MonoObject* wrapper, const WrapperFieldOffsets& offsets)
+{
+    return reinterpret_cast<Object**>(reinterpret_cast<char*>(wrapper) + offsets.cachedPtr);
+}
+
+// The fields themselves are read off the main thread too (a comparison with
+// null in a finalizer) while the main thread binds or unbinds the wrapper:
+// each is read and written as one atomic word.
+int32_t LoadInstanceID(MonoObject* wrapper, const WrapperFieldOffsets& offsets)
+{
+    return __atomic_load_n(InstanceIDField(wrapper, offsets), __ATOMIC_ACQUIRE);
+}
+
+void StoreInstanceID(MonoObject* wrapper, const WrapperFieldOffsets& offsets, int32_t instanceID)
+{
+    __atomic_store_n(InstanceIDField(wrapper, offsets), instanceID, __ATOMIC_RELEASE);
+}
+
+Object* LoadCachedPtr(MonoObject* wrapper, const WrapperFieldOffsets& offsets)
+{
+    return __atomic_load_n(CachedPtrField(wrapper, offsets), __ATOMIC_ACQUIRE);
+}
+
+void StoreCachedPtr(MonoObject* wrapper, const WrapperFieldOffsets& offsets, Object* object)
+{
+    __atomic_store_n(CachedPtrField(wrapper, offsets), object, __ATOMIC_RELEASE);
 }
 
 // True when object is an engine object's wrapper: only those have the two
 // fields; a plain serializable class may be smaller than their offsets.
 bool IsEngineObjectWrapper(MonoObject* object)
 {
-    return object != nullptr && IsSameOrSubclass(mono_object_get_class(object), s_EngineObjectClass);
+    return object != nullptr &&
+           IsSameOrSubclass(mono_object_get_class(object), s_EngineObjectClass.load(std::memory_order_acquire));
 }
 
 MonoObject* ToMonoObject(ScriptingObject* wrapper)
@@ -81,8 +126,9 @@ public:
     }
     void SetNativeObjectPointer(ScriptingObject* wrapper, Object* object) override
     {
-        if (wrapper != nullptr && HasWrapperFields())
-            *CachedPtrField(ToMonoObject(wrapper)) = object;
+        const WrapperFieldOffsets offsets = LoadWrapperFieldOffsets();
+        if (wrapper != nullptr && offsets.Known())
+            StoreCachedPtr(ToMonoObject(wrapper), offsets, object);
     }
 };
 
@@ -136,9 +182,8 @@ MonoVTable* GetScriptingVTableForClassID(int classID)
 
 bool SetupWrapperFieldOffsets(MonoClass* engineObjectClass)
 {
-    s_InstanceIDOffset = 0;
-    s_CachedPtrOffset = 0;
-    s_EngineObjectClass = nullptr;
+    StoreWrapperFieldOffsets(0, 0);
+    s_EngineObjectClass.store(nullptr, std::memory_order_release);
     if (engineObjectClass == nullptr)
         return false;
     MonoClassField* instanceID = mono_class_get_field_from_name(engineObjectClass, "instanceId");
@@ -148,9 +193,8 @@ bool SetupWrapperFieldOffsets(MonoClass* engineObjectClass)
         ErrorString("The engine assembly's Object class lacks its instanceId and cachedPtr fields");
         return false;
     }
-    s_InstanceIDOffset = mono_field_get_offset(instanceID);
-    s_CachedPtrOffset = mono_field_get_offset(cachedPtr);
-    s_EngineObjectClass = engineObjectClass;
+    StoreWrapperFieldOffsets(mono_field_get_offset(instanceID), mono_field_get_offset(cachedPtr));
+    s_EngineObjectClass.store(engineObjectClass, std::memory_order_release);
     return true;
 }
 
@@ -175,9 +219,10 @@ MonoObject* BindWrapper(MonoObject* wrapper, Object* object)
 {
     LockObjectCreation();
     MonoObject* bound = ToMonoObject(object->GetCachedScriptingObject());
-    if (bound == nullptr && HasWrapperFields() && *InstanceIDField(wrapper) == 0)
+    const WrapperFieldOffsets offsets = LoadWrapperFieldOffsets();
+    if (bound == nullptr && offsets.Known() && LoadInstanceID(wrapper, offsets) == 0)
     {
-        *InstanceIDField(wrapper) = object->GetInstanceID();
+        StoreInstanceID(wrapper, offsets, object->GetInstanceID());
         object->SetCachedScriptingObject(reinterpret_cast<ScriptingObject*>(wrapper));
         bound = wrapper;
     }
@@ -198,8 +243,9 @@ void UnbindWrapper(Object* object)
     MonoObject* wrapper = ToMonoObject(object->GetCachedScriptingObject());
     if (wrapper == nullptr)
         return;
-    if (HasWrapperFields())
-        *InstanceIDField(wrapper) = 0;
+    const WrapperFieldOffsets offsets = LoadWrapperFieldOffsets();
+    if (offsets.Known())
+        StoreInstanceID(wrapper, offsets, 0);
     object->SetCachedScriptingObject(nullptr);
 }
 
@@ -228,21 +274,24 @@ MonoObject* InstanceIDToMonoObjectThreadSafe(int instanceID, bool threaded)
 
 Object* MonoObjectToObject(MonoObject* wrapper)
 {
-    if (wrapper == nullptr || !HasWrapperFields())
+    const WrapperFieldOffsets offsets = LoadWrapperFieldOffsets();
+    if (wrapper == nullptr || !offsets.Known())
         return nullptr;
-    if (Object* cached = *CachedPtrField(wrapper))
+    if (Object* cached = LoadCachedPtr(wrapper, offsets))
         return cached;
-    return ResolveInstanceID(*InstanceIDField(wrapper));
+    return ResolveInstanceID(LoadInstanceID(wrapper, offsets));
 }
 
 int GetWrapperInstanceID(MonoObject* wrapper)
 {
-    return wrapper != nullptr && HasWrapperFields() ? *InstanceIDField(wrapper) : 0;
+    const WrapperFieldOffsets offsets = LoadWrapperFieldOffsets();
+    return wrapper != nullptr && offsets.Known() ? LoadInstanceID(wrapper, offsets) : 0;
 }
 
 void* GetWrapperCachedPtr(MonoObject* wrapper)
 {
-    return wrapper != nullptr && HasWrapperFields() ? *CachedPtrField(wrapper) : nullptr;
+    const WrapperFieldOffsets offsets = LoadWrapperFieldOffsets();
+    return wrapper != nullptr && offsets.Known() ? LoadCachedPtr(wrapper, offsets) : nullptr;
 }
 
 bool IsValueFieldAt(MonoClass* valueClass, const char* name, size_t offset)

@@ -1,5 +1,9 @@
 // The manager context and the game managers.
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Tests/Common/LogCapture.h"
@@ -67,6 +71,26 @@ TEST_F(ManagerContextTest, ConsoleOutputStartsOnceThePlayerSettingsExist)
     std::string written = testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::string::npos, written.find("before player settings"));
     EXPECT_NE(std::string::npos, written.find("after player settings"));
+}
+
+// Every thread's log asks the console gate until the console opens, also
+// while the main thread fills and empties the manager slots (a level load,
+// the quit's teardown).
+TEST_F(ManagerContextTest, AnotherThreadsLogSeesTheConsoleOpenOnceThePlayerSettingsExist)
+{
+    ResetConsoleForTesting();
+    ManagerContextInitializeClasses(GetManagerContext());
+    std::atomic<bool> opened{false};
+    std::thread logging([&opened] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!opened.load() && std::chrono::steady_clock::now() < limit)
+            opened.store(IsConsoleOpen());
+    });
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, Make<DelayedCallManager>());
+    logging.join();
+    EXPECT_TRUE(opened.load());
+    ResetConsoleForTesting();
+    ManagerContextInitializeClasses(GetManagerContext());
 }
 
 TEST_F(ManagerContextTest, TheFirstInstanceOfAGlobalManagerClaimsItsClassAndOneErrorReportsTheCopies)

@@ -152,6 +152,24 @@ TEST_F(ApplicationBindings, AnEngineWorkersEntriesAreHeardOnTheMainThreadOnly)
     EXPECT_NE(entries.find("Warning|3 engine log entries were not passed to the log callback"), std::string::npos);
 }
 
+// A script's log on another thread carries its stack whatever the main
+// thread does with the script manager meanwhile (a level load empties its
+// slot, the quit deletes it).
+TEST_F(ApplicationBindings, AScriptsThreadLogsItsStackWhileTheScriptManagerSlotIsEmpty)
+{
+    Object* manager = GetManagerPtrFromContext(ManagerContext::kMonoManager);
+    ASSERT_NE(manager, nullptr);
+    LogCapture log;
+    SetManagerPtrInContext(ManagerContext::kMonoManager, nullptr);
+    Call("LogOnAThread");
+    SetManagerPtrInContext(ManagerContext::kMonoManager, manager);
+    ASSERT_EQ(log.Size(), 1u);
+    const LogCapture::Entry entry = log.Entries()[0];
+    EXPECT_EQ(entry.message, "from a script's thread");
+    EXPECT_NE(entry.stackTrace.find("ScriptingTests.ApplicationCalls:LogFromTheThread"), std::string::npos)
+        << entry.stackTrace;
+}
+
 int EntryCount()
 {
     return *static_cast<int*>(mono_object_unbox(Call("EntryCount")));

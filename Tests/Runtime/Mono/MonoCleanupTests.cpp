@@ -7,7 +7,9 @@
 #include <mono/metadata/object.h>
 
 #include "Runtime/BaseClasses/ScriptingWrapperBackend.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/ScriptingPlayerHooks.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
@@ -68,4 +70,24 @@ TEST(MonoManager, CleanupMonoStopsTheRuntimeWhileAScriptThreadLogsWithoutEnd)
     EXPECT_FALSE(IsMonoInitialized());
     EXPECT_EQ(log.Count("still ran at quit: they were ended."), 1);
     EXPECT_LT(seconds, 30.0);
+}
+
+// The quit ends the threads scripts started before it tears the engine down
+// (every object, the managers, the wrapper field offsets): a script's thread
+// that reads an engine object without end is ended before the object's own
+// OnDestroy runs, and a finalizer that does the same through the whole
+// teardown, which cannot be stopped, reads nothing the teardown writes
+// unguarded (what ThreadSanitizer checks). The quit is the player's.
+TEST(MonoManager, TheQuitEndsScriptThreadsBeforeItTearsTheEngineDown)
+{
+    ASSERT_TRUE(ScriptingTestRuntime::Get().IsStarted());
+    InstallScriptingPlayerHooks();
+    ASSERT_NO_FATAL_FAILURE(StartFromScript("StartReadingThroughTheQuit"));
+
+    LogCapture log;
+    EXPECT_TRUE(PlayerCleanup(true, true));
+    EXPECT_FALSE(IsMonoInitialized());
+    EXPECT_EQ(log.Count("a script's thread ran on while the engine was torn down"), 0);
+    EXPECT_EQ(log.Count("1 thread(s) a script started still ran at quit: they were ended."), 1);
+    EXPECT_EQ(log.Count("A finalizer has not returned"), 1);
 }

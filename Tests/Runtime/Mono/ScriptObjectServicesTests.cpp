@@ -3,6 +3,8 @@
 // rules and ScriptableObjects made with `new`.
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <mono/metadata/appdomain.h>
@@ -120,6 +122,38 @@ TEST_F(ScriptObjectServices, ADestroyedObjectEqualsNull)
     DestroyObjectHighLevel(first);
     EXPECT_TRUE(CompareBaseObjects(one, nullptr));
     EXPECT_FALSE(CompareBaseObjects(one, other));
+}
+
+// The quit's teardown forgets the wrapper field offsets while finalizers
+// still read wrappers (a comparison with null): a read on another thread
+// then finds the object's instance ID or none, never another word of the
+// wrapper taken for one.
+TEST_F(ScriptObjectServices, AWrapperReadOnAnotherThreadWhileTheOffsetsAreForgottenNamesItsObjectOrNone)
+{
+    MonoObject* wrapper = Attach(*MakeGameObject("Read"), "Target")->GetInstance();
+    const int instanceID = GetWrapperInstanceID(wrapper);
+    ASSERT_NE(instanceID, 0);
+    MonoClass* objectClass = ScriptingTestRuntime::Get().LoadedManager().GetKestromEngineClass("Object");
+    ASSERT_NE(objectClass, nullptr);
+    std::atomic<bool> done{false};
+    std::atomic<int> wrongReads{0};
+    std::thread reader([&] {
+        while (!done.load())
+        {
+            const int read = GetWrapperInstanceID(wrapper);
+            if (read != instanceID && read != 0)
+                wrongReads.fetch_add(1);
+        }
+    });
+    for (int round = 0; round < 20000; ++round)
+    {
+        SetupWrapperFieldOffsets(nullptr);
+        SetupWrapperFieldOffsets(objectClass);
+    }
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(wrongReads.load(), 0);
+    EXPECT_EQ(GetWrapperInstanceID(wrapper), instanceID);
 }
 
 TEST_F(ScriptObjectServices, AnUndefinedTagRaises)

@@ -100,6 +100,19 @@ namespace ScriptingTests
             Debug.Log("hello");
         }
 
+        // Logs once on a thread of its own and waits for it.
+        public static void LogOnAThread()
+        {
+            System.Threading.Thread thread = new System.Threading.Thread(LogFromTheThread);
+            thread.Start();
+            thread.Join();
+        }
+
+        static void LogFromTheThread()
+        {
+            Debug.Log("from a script's thread");
+        }
+
         public static string LogNulls()
         {
             Debug.Log(null);

@@ -201,6 +201,73 @@ namespace ScriptingTests
         }
     }
 
+    // An engine object read through the quit, off the main thread, by the
+    // entries open to every thread: a script's thread that loops comparing it
+    // with null (as a careless script's would, never sleeping), and a
+    // finalizer that never returns doing the same. Its own script's OnDestroy,
+    // run by the quit's teardown, logs when that thread still ran beside it.
+    public class ReadThroughTheQuit : MonoBehaviour
+    {
+        static GameObject s_Target;
+        static Thread s_Reader;
+        static volatile bool s_ReaderStarted;
+        static volatile bool s_TeardownBegan;
+        static volatile bool s_ReaderSawTheTeardown;
+
+        class ReadsInItsFinalizer
+        {
+            public static volatile bool s_Entered;
+
+            ~ReadsInItsFinalizer()
+            {
+                s_Entered = true;
+                while (true)
+                {
+                    if (s_Target == null)
+                        Thread.Sleep(1);
+                    Thread.Sleep(1);
+                }
+            }
+        }
+
+        // True once the finalizer and the thread both read.
+        public static bool Start()
+        {
+            s_Target = new GameObject("ReadThroughTheQuit");
+            s_Target.AddComponent<ReadThroughTheQuit>();
+            new ReadsInItsFinalizer();
+            for (int i = 0; i < 2000 && !ReadsInItsFinalizer.s_Entered; ++i)
+            {
+                GC.Collect();
+                Thread.Sleep(10);
+            }
+            s_Reader = new Thread(() =>
+            {
+                while (true)
+                {
+                    if (s_Target == null)
+                        s_ReaderStarted = true;
+                    s_ReaderStarted = true;
+                    if (s_TeardownBegan)
+                        s_ReaderSawTheTeardown = true;
+                }
+            });
+            s_Reader.Start();
+            for (int i = 0; i < 2000 && !s_ReaderStarted; ++i)
+                Thread.Sleep(10);
+            return ReadsInItsFinalizer.s_Entered && s_ReaderStarted;
+        }
+
+        void OnDestroy()
+        {
+            s_TeardownBegan = true;
+            for (int i = 0; i < 200 && s_Reader != null && s_Reader.IsAlive && !s_ReaderSawTheTeardown; ++i)
+                Thread.Sleep(10);
+            if (s_ReaderSawTheTeardown)
+                Debug.Log("a script's thread ran on while the engine was torn down");
+        }
+    }
+
     // A log callback that destroys its target at once, whatever the engine was
     // doing when it logged.
     public static class DestroysInLogCallback
@@ -442,6 +509,8 @@ namespace ScriptingTests
 
         // Starts a thread that logs without end, as a careless script's
         // would, and returns once it logged.
+        public static bool StartReadingThroughTheQuit() { return ReadThroughTheQuit.Start(); }
+
         public static bool StartLoggingForGood()
         {
             int logged = 0;
