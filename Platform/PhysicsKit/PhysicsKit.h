@@ -959,6 +959,10 @@ public:
     // contacts. A step tests a bounded number: past it, the contacts of its
     // remaining pairs with such shapes are left out, with one error a scene.
     int64_t GetTrianglesTestedLastStep() const;
+    // The pairs of colliders of touching bodies the last step tested past
+    // each pair of bodies' first. A step tests a bounded number: past it,
+    // its further pairs are left out, with one error a scene.
+    int64_t GetExtraChildPairsTestedLastStep() const;
     // Objects the broadphase's searches for pairs have met since the scene
     // was made: its work, which a pile bounds.
     int64_t GetBroadphaseWork() const;

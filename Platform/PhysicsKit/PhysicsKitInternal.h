@@ -416,36 +416,71 @@ private:
     int64_t m_Refused = 0;
 };
 
-// The narrowphase's work against concave shapes (meshes and height fields):
-// the triangles a step tests. Bullet tests a body against every triangle
-// under its bounds of every concave shape it overlaps, so a body over many
-// colliders naming one large mesh costs colliders x triangles a step. Past
-// the budget the step's concave pairs test no more triangles (their
-// contacts are left out), with one error a scene.
-class TriangleMeter
+// A step's work of one kind in the narrowphase, counted against a budget:
+// past it the step's further work of that kind is left out (its contacts
+// are missing), with one error a scene.
+class StepMeter
 {
 public:
-    // A thousand bodies each resting on a few dozen triangles, or a hundred
-    // large boxes across a fine grid, fit; a step at the budget costs a few
-    // hundredths of a second of contact generation.
-    static constexpr int64_t kTrianglesPerStep = 32768;
+    StepMeter(int64_t perStep, const char* overBudgetError) : m_PerStep(perStep), m_OverBudgetError(overBudgetError)
+    {
+    }
 
     void BeginStep();
     void EndStep();
-    // Whether a shape's walk of its triangles may begin: false while no
-    // step runs (a query's walk is not charged) ...
+    // Whether work may begin: false while no step runs (a query's work is
+    // not charged) ...
     bool Running() const { return m_Running; }
     // ... and false, noted, once the step's budget is spent.
     bool Open();
-    // Counts one triangle about to be tested; false when it is left out.
+    // Counts one unit about to be done; false when it is left out.
     bool Charge();
     int64_t GetTestedLastStep() const { return m_Tested; }
 
 private:
+    const int64_t m_PerStep;
+    const char* const m_OverBudgetError;
     int64_t m_Tested = 0;
     int64_t m_StepsCut = 0;
     bool m_Running = false;
     bool m_LeftOut = false;
+};
+
+// The narrowphase's work against concave shapes (meshes and height fields):
+// the triangles a step tests. Bullet tests a body against every triangle
+// under its bounds of every concave shape it overlaps, so a body over many
+// colliders naming one large mesh costs colliders x triangles a step.
+// A thousand bodies each resting on a few dozen triangles, or a hundred
+// large boxes across a fine grid, fit; a step at the budget costs a few
+// hundredths of a second of contact generation.
+constexpr int64_t kTrianglesPerStep = 32768;
+extern const char kTriangleBudgetError[];
+
+// Every actor is a compound of its shapes, and Bullet pairs the children of
+// two compounds whose bounds overlap one by one, each pair with a contact
+// manifold of its own (some 3.5 KB): two bodies of N colliders at one place
+// would hold N x N of them. The first child pair of each pair of actors
+// is free, so the count of touching actors never spends the budget; past
+// it a step makes no further child pairs. Bodies of dozens of colliders
+// resting on each other use a few hundred; the budget's manifolds hold
+// some 30 MB.
+constexpr int64_t kExtraChildPairsPerStep = 8192;
+
+class ChildPairMeter
+{
+public:
+    ChildPairMeter();
+    void BeginStep();
+    void EndStep() { m_Extra.EndStep(); }
+    // Whether a child pair of these two actors may be tested; charges it
+    // unless it is the first of their pair this step. Outside a step always
+    // true.
+    bool Charge(const void* actorA, const void* actorB);
+    int64_t GetExtraTestedLastStep() const { return m_Extra.GetTestedLastStep(); }
+
+private:
+    StepMeter m_Extra;
+    const void* m_LastActors[2] = {nullptr, nullptr};
 };
 
 // A mesh shape (over the mesh's shared BVH) and a height-field shape whose
@@ -661,7 +696,8 @@ struct SceneImpl final : Scene
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<KitWorld> world;
     OverlapFilter overlapFilter;
-    TriangleMeter triangleMeter;
+    StepMeter triangleMeter{kTrianglesPerStep, kTriangleBudgetError};
+    ChildPairMeter childPairMeter;
     std::vector<ActorImpl*> actors;
     std::vector<MaterialImpl*> materials;
     uint32_t groupCollision[32];

@@ -6,31 +6,40 @@
 namespace physkit
 {
 
-void TriangleMeter::BeginStep()
+const char kTriangleBudgetError[] =
+    "Physics contact budget exceeded: a step tests more mesh triangles than a scene allows (many mesh colliders "
+    "overlap at one place); the contacts past it are left out";
+
+namespace
+{
+const char kChildPairBudgetError[] =
+    "Physics contact budget exceeded: a step pairs more colliders of touching bodies than a scene allows (many "
+    "colliders of two bodies overlap at one place); the pairs past it are left out";
+}
+
+void StepMeter::BeginStep()
 {
     m_Tested = 0;
     m_LeftOut = false;
     m_Running = true;
 }
 
-void TriangleMeter::EndStep()
+void StepMeter::EndStep()
 {
     m_Running = false;
     if (m_LeftOut && m_StepsCut++ == 0)
-        KIT_ERROR(kErrorInvalidOperation,
-                  "Physics contact budget exceeded: a step tests more mesh triangles than a scene allows (many "
-                  "mesh colliders overlap at one place); the contacts past it are left out");
+        KIT_ERROR(kErrorInvalidOperation, m_OverBudgetError);
 }
 
-bool TriangleMeter::Open()
+bool StepMeter::Open()
 {
-    if (m_Tested < kTrianglesPerStep)
+    if (m_Tested < m_PerStep)
         return true;
     m_LeftOut = true;
     return false;
 }
 
-bool TriangleMeter::Charge()
+bool StepMeter::Charge()
 {
     if (!Open())
         return false;
@@ -38,15 +47,45 @@ bool TriangleMeter::Charge()
     return true;
 }
 
+ChildPairMeter::ChildPairMeter() : m_Extra(kExtraChildPairsPerStep, kChildPairBudgetError) {}
+
+void ChildPairMeter::BeginStep()
+{
+    m_Extra.BeginStep();
+    m_LastActors[0] = m_LastActors[1] = nullptr;
+}
+
+// Bullet pairs one compound pair's children in one walk, so a pair of
+// actors not seen just before starts a new pair.
+bool ChildPairMeter::Charge(const void* actorA, const void* actorB)
+{
+    if (!m_Extra.Running())
+        return true;
+    if (actorA != m_LastActors[0] || actorB != m_LastActors[1])
+    {
+        m_LastActors[0] = actorA;
+        m_LastActors[1] = actorB;
+        return true;
+    }
+    return m_Extra.Charge();
+}
+
 int64_t Scene::GetTrianglesTestedLastStep() const
 {
     return Impl(this).triangleMeter.GetTestedLastStep();
 }
 
+int64_t Scene::GetExtraChildPairsTestedLastStep() const
+{
+    return Impl(this).childPairMeter.GetExtraTestedLastStep();
+}
+
 void KitWorld::performDiscreteCollisionDetection()
 {
     m_Scene.triangleMeter.BeginStep();
+    m_Scene.childPairMeter.BeginStep();
     btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
+    m_Scene.childPairMeter.EndStep();
     m_Scene.triangleMeter.EndStep();
 }
 
@@ -56,7 +95,7 @@ namespace
 // Hands on the triangles the meter lets through.
 struct MeteredTriangles final : btTriangleCallback
 {
-    MeteredTriangles(btTriangleCallback& inner, TriangleMeter& meter) : m_Inner(inner), m_Meter(meter) {}
+    MeteredTriangles(btTriangleCallback& inner, StepMeter& meter) : m_Inner(inner), m_Meter(meter) {}
 
     void processTriangle(btVector3* triangle, int partId, int triangleIndex) override
     {
@@ -65,7 +104,7 @@ struct MeteredTriangles final : btTriangleCallback
     }
 
     btTriangleCallback& m_Inner;
-    TriangleMeter& m_Meter;
+    StepMeter& m_Meter;
 };
 
 // Bullet's concave shapes give every narrowphase pair their triangles
@@ -77,7 +116,7 @@ template <class Concave> struct Metered final : Concave
 
     void processAllTriangles(btTriangleCallback* callback, const btVector3& low, const btVector3& high) const override
     {
-        TriangleMeter* meter = RunningMeter();
+        StepMeter* meter = RunningMeter();
         if (meter == nullptr)
         {
             Concave::processAllTriangles(callback, low, high);
@@ -90,12 +129,12 @@ template <class Concave> struct Metered final : Concave
     }
 
     // The meter of the shape's scene while a step's narrowphase runs.
-    TriangleMeter* RunningMeter() const
+    StepMeter* RunningMeter() const
     {
         const ShapeImpl* shape = static_cast<const ShapeImpl*>(this->getUserPointer());
         if (shape == nullptr || shape->actor == nullptr || shape->actor->scene == nullptr)
             return nullptr;
-        TriangleMeter& meter = shape->actor->scene->triangleMeter;
+        StepMeter& meter = shape->actor->scene->triangleMeter;
         return meter.Running() ? &meter : nullptr;
     }
 };
