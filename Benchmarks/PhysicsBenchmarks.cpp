@@ -27,7 +27,9 @@
 //   kit controls fitting their static trigger colliders (spread and at one
 //   point), the colliders of one body resized and removed, triggers under one
 //   body, static boxes and one body's boxes, spread and at one point, and
-//   boxes each its own body, spread.
+//   boxes each its own body, spread;
+// - character controllers moved every step, 100 and 200, piled at one point
+//   against the same spread 2 apart ("per_controller_step").
 
 #include "Benchmarks/CPUTime.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
@@ -608,6 +610,58 @@ BENCHMARK(BM_ActivatingAChainOfBodies)
     ->Args({2000, 1})
     ->Args({200, 0})
     ->Args({2000, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// ---- Character controllers moved every step -------------------------------------------------------
+//
+// Controllers on a floor, each moved every step, all at one point (an enemy
+// spawned many times at one spawn point) or 2 apart, the baseline: the time
+// of a controller's move and its share of the step ("per_controller_step"),
+// 100 and 200 of each, over 5 steps after one untimed.
+void BM_ControllersMoved(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const bool piled = state.range(1) != 0;
+    const int steps = 5;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        kitvsbullet::KitScene kit;
+        kit.Add(kitvsbullet::StaticBox(Vector3f(500.0f, 0.5f, 10.0f), Vector3f(0.0f, -0.5f, 0.0f)));
+        physkit::ControllerManager* manager = physkit::ControllerManager::Create();
+        std::vector<physkit::Controller*> controllers;
+        for (int i = 0; i < count; ++i)
+        {
+            physkit::CapsuleControllerDesc desc;
+            desc.position.x = piled ? 0.0 : 2.0 * i - 200.0;
+            desc.position.y = 1.1;
+            desc.radius = 0.5f;
+            desc.height = 1.0f;
+            controllers.push_back(manager->CreateController(&kit.GetScene(), desc));
+        }
+        kit.Step();
+        state.ResumeTiming();
+        for (int step = 0; step < steps; ++step)
+        {
+            for (physkit::Controller* controller : controllers)
+                controller->Move(Vector3f(0.05f, -0.01f, 0.0f), ~0u, 0.0f);
+            manager->UpdateControllers();
+            kit.Step();
+        }
+        state.PauseTiming();
+        manager->Release();
+        state.ResumeTiming();
+    }
+    state.counters["per_controller_step"] = benchmark::Counter(
+        double(count * steps), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ControllersMoved)
+    ->ArgNames({"controllers", "piled"})
+    ->Args({100, 0})
+    ->Args({200, 0})
+    ->Args({100, 1})
+    ->Args({200, 1})
+    ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 
 // ---- Many colliders: each costs the same however many there are -----------------------------------

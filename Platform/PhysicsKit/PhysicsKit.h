@@ -959,13 +959,18 @@ public:
     // contacts. A step tests a bounded number: past it, the contacts of its
     // remaining pairs with such shapes are left out, with one error a scene.
     int64_t GetTrianglesTestedLastStep() const;
-    // The pairs of colliders of touching bodies the last step tested past
-    // each pair of bodies' first. A step tests a bounded number: past it,
+    // The triangles the last ray or sweep tested, bounded the same way.
+    int64_t GetTrianglesTestedLastQuery() const;
+    // The pairs of colliders of touching bodies the last step made past
+    // each pair of bodies' first. A step makes a bounded number: past it,
     // its further pairs are left out, with one error a scene.
     int64_t GetExtraChildPairsTestedLastStep() const;
     // Objects the broadphase's searches for pairs have met since the scene
     // was made: its work, which a pile bounds.
     int64_t GetBroadphaseWork() const;
+    // Objects the rays' and sweeps' walks have handed to their exact tests
+    // since the scene was made: their work, which a pile bounds.
+    int64_t GetQueryWork() const;
 
     // Closest hit of shapes of the groups in groupMask; a ray of FLT_MAX is
     // clipped to the scene's bounds (Bullet's hit fraction would overflow).

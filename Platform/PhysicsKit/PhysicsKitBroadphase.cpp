@@ -260,11 +260,69 @@ void KitBroadphase::SetMovingAabb(btDbvtProxy* proxy, const btVector3& aabbMin, 
         PairWithSets(proxy, {FIXED_SET, DYNAMIC_SET});
 }
 
-void KitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& rayCallback,
+// Bullet's walk of a query (a ray, or a shape swept along one, whose bounds
+// about its start are aabbMin..aabbMax) handed every leaf on its path to
+// the narrowphase: a query from inside a pile met every member, so piled
+// controllers each moving cost the square of their count. This walk goes
+// Bullet's way (the moving set, then the fixed one, each the second child
+// first) but stops a set's walk once it has met more than kPileOverlaps
+// leaves whose bounds hold the query's start, with one error a scene. An
+// honest query starts within the bounds of a few objects (the ground, a
+// wall, a neighbour); what lies along its path is met whatever its count.
+void KitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& /*rayTo*/, btBroadphaseRayCallback& rayCallback,
                             const btVector3& aabbMin, const btVector3& aabbMax)
 {
     JoinWaiting();
-    btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
+    const btVector3 start[2] = {rayFrom + aabbMin, rayFrom + aabbMax};
+    bool cut = false;
+    for (int set : {DYNAMIC_SET, FIXED_SET})
+        cut = WalkQuery(m_sets[set], rayFrom, rayCallback, aabbMin, aabbMax, start) || cut;
+    if (cut && m_QueriesCut++ == 0)
+        ReportQueryCut(rayFrom);
+}
+
+bool KitBroadphase::WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBroadphaseRayCallback& callback,
+                              const btVector3& aabbMin, const btVector3& aabbMax, const btVector3 start[2])
+{
+    if (set.m_root == nullptr)
+        return false;
+    size_t atStart = 0;
+    m_QueryWalk.clear();
+    m_QueryWalk.push_back(set.m_root);
+    while (!m_QueryWalk.empty())
+    {
+        const btDbvtNode* node = m_QueryWalk.back();
+        m_QueryWalk.pop_back();
+        // The node's bounds grown by the swept shape's, against the ray.
+        const btVector3 bounds[2] = {node->volume.Mins() - aabbMax, node->volume.Maxs() - aabbMin};
+        btScalar entry = 1.0f;
+        if (!btRayAabb2(rayFrom, callback.m_rayDirectionInverse, callback.m_signs, bounds, entry, 0.0f,
+                        callback.m_lambda_max))
+            continue;
+        if (node->isinternal())
+        {
+            m_QueryWalk.push_back(node->childs[0]);
+            m_QueryWalk.push_back(node->childs[1]);
+            continue;
+        }
+        btDbvtProxy* proxy = static_cast<btDbvtProxy*>(node->data);
+        if (TestAabbAgainstAabb2(start[0], start[1], proxy->m_aabbMin, proxy->m_aabbMax) &&
+            ++atStart > size_t(KitPairCache::kPileOverlaps))
+            return true;
+        ++m_QueryLeavesMet;
+        callback.process(proxy);
+    }
+    return false;
+}
+
+void KitBroadphase::ReportQueryCut(const btVector3& at)
+{
+    char message[320];
+    std::snprintf(message, sizeof message,
+                  "Physics query budget exceeded: a ray or sweep starts inside the bounds of more than %d objects "
+                  "near (%g, %g, %g), a pile; the rest of the pile, and some of what lies beyond it, is not tested",
+                  KitPairCache::kPileOverlaps, double(at.x()), double(at.y()), double(at.z()));
+    KIT_ERROR(kErrorInvalidOperation, message);
 }
 
 void KitBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback)

@@ -117,17 +117,21 @@ ExtendedVec3 Extended(const btVector3& v)
     return out;
 }
 
-// Sweeps meet what the controller may touch (see MayTouch).
+// Sweeps meet what the controller may touch (see MayTouch) but what its
+// capsule starts inside of: it leaves that as it came in, unswept.
 struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback
 {
     SweepCallback(const btVector3& from, const btVector3& to, const ControllerImpl& controller, uint32_t groupMask)
-        : ClosestConvexResultCallback(from, to), m_Controller(controller), m_GroupMask(groupMask)
+        : ClosestConvexResultCallback(from, to), m_Controller(controller), m_GroupMask(groupMask),
+          m_Start(btQuaternion::getIdentity(), from)
     {
     }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
-        return m_Controller.MayTouch(*static_cast<const btCollisionObject*>(proxy->m_clientObject), m_GroupMask);
+        const btCollisionObject& object = *static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return m_Controller.MayTouch(object, m_GroupMask) &&
+               !StartsInside(*m_Controller.sweepShape, m_Start, object);
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
@@ -151,6 +155,7 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback
 private:
     const ControllerImpl& m_Controller;
     uint32_t m_GroupMask;
+    btTransform m_Start;
 };
 
 struct ProbeCallback final : btCollisionWorld::ClosestRayResultCallback

@@ -416,70 +416,88 @@ private:
     int64_t m_Refused = 0;
 };
 
-// A step's work of one kind in the narrowphase, counted against a budget:
-// past it the step's further work of that kind is left out (its contacts
-// are missing), with one error a scene.
-class StepMeter
-{
-public:
-    StepMeter(int64_t perStep, const char* overBudgetError) : m_PerStep(perStep), m_OverBudgetError(overBudgetError)
-    {
-    }
-
-    void BeginStep();
-    void EndStep();
-    // Whether work may begin: false while no step runs (a query's work is
-    // not charged) ...
-    bool Running() const { return m_Running; }
-    // ... and false, noted, once the step's budget is spent.
-    bool Open();
-    // Counts one unit about to be done; false when it is left out.
-    bool Charge();
-    int64_t GetTestedLastStep() const { return m_Tested; }
-
-private:
-    const int64_t m_PerStep;
-    const char* const m_OverBudgetError;
-    int64_t m_Tested = 0;
-    int64_t m_StepsCut = 0;
-    bool m_Running = false;
-    bool m_LeftOut = false;
-};
-
 // The narrowphase's work against concave shapes (meshes and height fields):
 // the triangles a step tests. Bullet tests a body against every triangle
 // under its bounds of every concave shape it overlaps, so a body over many
-// colliders naming one large mesh costs colliders x triangles a step.
-// A thousand bodies each resting on a few dozen triangles, or a hundred
-// large boxes across a fine grid, fit; a step at the budget costs a few
-// hundredths of a second of contact generation.
-constexpr int64_t kTrianglesPerStep = 32768;
-extern const char kTriangleBudgetError[];
+// colliders naming one large mesh costs colliders x triangles a step. Past
+// the budget the step's concave pairs test no more triangles (their
+// contacts are left out), with one error a scene.
+class TriangleMeter
+{
+public:
+    // A thousand bodies each resting on a few dozen triangles, or a hundred
+    // large boxes across a fine grid, fit; a step at the budget costs a few
+    // hundredths of a second of contact generation.
+    static constexpr int64_t kTrianglesPerStep = 32768;
+
+    // A query (a ray or a sweep) tests triangles under its own bounds: a
+    // capsule swept across a mesh of cells a tenth of its size, or a sweep
+    // some units long, fits.
+    static constexpr int64_t kTrianglesPerQuery = 4096;
+
+    void BeginStep();
+    void EndStep();
+    // A query charges its own allowance, in or between steps; what the
+    // step had spent is kept for it.
+    void BeginQuery();
+    void EndQuery();
+    // Whether a shape's walk of its triangles may begin: false while
+    // neither a step nor a query runs ...
+    bool Running() const { return m_Running; }
+    // ... and false, noted, once the step's budget is spent.
+    bool Open();
+    // Counts one triangle about to be tested; false when it is left out.
+    bool Charge();
+    int64_t GetTestedLastStep() const { return m_Tested; }
+    int64_t GetTestedLastQuery() const { return m_QueryTested; }
+
+private:
+    int64_t m_Tested = 0;
+    int64_t m_Budget = kTrianglesPerStep;
+    int64_t m_StepsCut = 0;
+    bool m_Running = false;
+    bool m_LeftOut = false;
+    // The step's count, budget and state while a query runs.
+    int64_t m_StepTested = 0;
+    bool m_StepRunning = false;
+    bool m_StepLeftOut = false;
+    int64_t m_QueryTested = 0;
+    int64_t m_QueriesCut = 0;
+};
+
+// Whether the shape swept from its start begins with its core (its axis,
+// centre or inner box) inside the object's convex shape: deeper than any
+// touch. A sweep from there would find each such shape at once with a
+// penetration depth (EPA), and a shape moves out of such overlaps by being
+// pushed apart, not by sweeping them, so sweeps skip them.
+bool StartsInside(const btConvexShape& swept, const btTransform& from, const btCollisionObject& object);
 
 // Every actor is a compound of its shapes, and Bullet pairs the children of
 // two compounds whose bounds overlap one by one, each pair with a contact
 // manifold of its own (some 3.5 KB): two bodies of N colliders at one place
-// would hold N x N of them. The first child pair of each pair of actors
-// is free, so the count of touching actors never spends the budget; past
-// it a step makes no further child pairs. Bodies of dozens of colliders
-// resting on each other use a few hundred; the budget's manifolds hold
-// some 30 MB.
-constexpr int64_t kExtraChildPairsPerStep = 8192;
-
+// would hold N x N of them. The child pairs a step makes are counted: the
+// first of each pair of actors is free, so the count of touching actors
+// never spends the budget; past it the step makes no further child pairs
+// (their contacts are left out), with one error a scene.
 class ChildPairMeter
 {
 public:
-    ChildPairMeter();
+    // Bodies of dozens of colliders resting on each other use a few
+    // hundred; the budget's manifolds hold some 30 MB.
+    static constexpr int64_t kExtraPairsPerStep = 8192;
+
     void BeginStep();
-    void EndStep() { m_Extra.EndStep(); }
-    // Whether a child pair of these two actors may be tested; charges it
-    // unless it is the first of their pair this step. Outside a step always
-    // true.
+    void EndStep();
+    // Whether a child pair of these two actors may be made; charges it
+    // unless it is the first of their pair. Outside a step always true.
     bool Charge(const void* actorA, const void* actorB);
-    int64_t GetExtraTestedLastStep() const { return m_Extra.GetTestedLastStep(); }
+    int64_t GetExtraLastStep() const { return m_Extra; }
 
 private:
-    StepMeter m_Extra;
+    int64_t m_Extra = 0;
+    int64_t m_StepsCut = 0;
+    bool m_Running = false;
+    bool m_LeftOut = false;
     const void* m_LastActors[2] = {nullptr, nullptr};
 };
 
@@ -495,6 +513,8 @@ struct KitBroadphase final : btDbvtBroadphase
     const KitPairCache& GetPairs() const { return *m_Pairs; }
     // Leaves the searches for pairs have met: the broadphase's work.
     int64_t GetLeavesMet() const { return m_LeavesMet; }
+    // Leaves the queries' walks handed to their narrowphase: their work.
+    int64_t GetQueryLeavesMet() const { return m_QueryLeavesMet; }
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType, void* userPtr,
                                    int collisionFilterGroup, int collisionFilterMask,
                                    btDispatcher* dispatcher) override;
@@ -531,6 +551,12 @@ private:
     // more than limit of those met (counted in unchargedMet) are pile members
     // or kept apart from it by the filter.
     void GatherMeeting(const btDbvt& set, btDbvtProxy& proxy, size_t limit, size_t& unchargedMet);
+    // Hands the callback the leaves of the set along the query's path, up to
+    // a pile's count of those whose bounds hold the query's start; true when
+    // it stopped there.
+    bool WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBroadphaseRayCallback& callback,
+                   const btVector3& aabbMin, const btVector3& aabbMax, const btVector3 start[2]);
+    void ReportQueryCut(const btVector3& at);
     // The cache Bullet's broadphase owns (and frees).
     KitPairCache* m_Pairs;
     // Proxies not yet in the tree (no leaf), and where each is listed.
@@ -540,6 +566,10 @@ private:
     std::vector<btDbvtProxy*> m_Met;
     std::vector<const btDbvtNode*> m_Walk;
     int64_t m_LeavesMet = 0;
+    // A query's nodes left to walk, kept between queries.
+    std::vector<const btDbvtNode*> m_QueryWalk;
+    int64_t m_QueryLeavesMet = 0;
+    int64_t m_QueriesCut = 0;
 };
 
 // Bullet's trees (the broadphase's, a compound's) put a leaf beside the
@@ -579,6 +609,11 @@ public:
     // The narrowphase of a step, its triangles of concave shapes charged to
     // the scene's meter.
     void performDiscreteCollisionDetection() override;
+    // Rays and sweeps, each charging the triangles it tests to its own
+    // allowance of the scene's meter (the kit's sweeps call this one).
+    void rayTest(const btVector3& from, const btVector3& to, RayResultCallback& callback) const override;
+    void convexSweepTest(const btConvexShape* shape, const btTransform& from, const btTransform& to,
+                         ConvexResultCallback& callback, btScalar allowedPenetration = 0.0f) const;
 
     // Bullet finds a body or constraint leaving the world by a search of its
     // list, so a level of many bodies or joints took the square of their
@@ -696,7 +731,7 @@ struct SceneImpl final : Scene
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<KitWorld> world;
     OverlapFilter overlapFilter;
-    StepMeter triangleMeter{kTrianglesPerStep, kTriangleBudgetError};
+    TriangleMeter triangleMeter;
     ChildPairMeter childPairMeter;
     std::vector<ActorImpl*> actors;
     std::vector<MaterialImpl*> materials;

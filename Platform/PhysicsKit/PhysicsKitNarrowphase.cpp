@@ -1,45 +1,71 @@
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 
 namespace physkit
 {
 
-const char kTriangleBudgetError[] =
-    "Physics contact budget exceeded: a step tests more mesh triangles than a scene allows (many mesh colliders "
-    "overlap at one place); the contacts past it are left out";
-
 namespace
 {
-const char kChildPairBudgetError[] =
-    "Physics contact budget exceeded: a step pairs more colliders of touching bodies than a scene allows (many "
-    "colliders of two bodies overlap at one place); the pairs past it are left out";
+
+// A meter's one error a scene: at the first step or query it cut.
+void ErrOnFirstCut(bool leftOut, int64_t& cuts, const char* message)
+{
+    if (leftOut && cuts++ == 0)
+        KIT_ERROR(kErrorInvalidOperation, message);
 }
 
-void StepMeter::BeginStep()
+} // namespace
+
+void TriangleMeter::BeginStep()
 {
     m_Tested = 0;
     m_LeftOut = false;
     m_Running = true;
 }
 
-void StepMeter::EndStep()
+void TriangleMeter::EndStep()
 {
     m_Running = false;
-    if (m_LeftOut && m_StepsCut++ == 0)
-        KIT_ERROR(kErrorInvalidOperation, m_OverBudgetError);
+    ErrOnFirstCut(m_LeftOut, m_StepsCut,
+                  "Physics contact budget exceeded: a step tests more mesh triangles than a scene allows (many "
+                  "mesh colliders overlap at one place); the contacts past it are left out");
 }
 
-bool StepMeter::Open()
+void TriangleMeter::BeginQuery()
 {
-    if (m_Tested < m_PerStep)
+    m_StepTested = m_Tested;
+    m_StepRunning = m_Running;
+    m_StepLeftOut = m_LeftOut;
+    m_Tested = 0;
+    m_Budget = kTrianglesPerQuery;
+    m_LeftOut = false;
+    m_Running = true;
+}
+
+void TriangleMeter::EndQuery()
+{
+    ErrOnFirstCut(m_LeftOut, m_QueriesCut,
+                  "Physics query budget exceeded: a ray or sweep tests more mesh triangles than a query allows "
+                  "(many mesh colliders overlap at one place); the triangles past it are not tested");
+    m_QueryTested = m_Tested;
+    m_Tested = m_StepTested;
+    m_Budget = kTrianglesPerStep;
+    m_LeftOut = m_StepLeftOut;
+    m_Running = m_StepRunning;
+}
+
+bool TriangleMeter::Open()
+{
+    if (m_Tested < m_Budget)
         return true;
     m_LeftOut = true;
     return false;
 }
 
-bool StepMeter::Charge()
+bool TriangleMeter::Charge()
 {
     if (!Open())
         return false;
@@ -47,19 +73,27 @@ bool StepMeter::Charge()
     return true;
 }
 
-ChildPairMeter::ChildPairMeter() : m_Extra(kExtraChildPairsPerStep, kChildPairBudgetError) {}
-
 void ChildPairMeter::BeginStep()
 {
-    m_Extra.BeginStep();
+    m_Extra = 0;
+    m_LeftOut = false;
+    m_Running = true;
     m_LastActors[0] = m_LastActors[1] = nullptr;
+}
+
+void ChildPairMeter::EndStep()
+{
+    m_Running = false;
+    ErrOnFirstCut(m_LeftOut, m_StepsCut,
+                  "Physics contact budget exceeded: a step pairs more colliders of touching bodies than a scene "
+                  "allows (many colliders of two bodies overlap at one place); the pairs past it are left out");
 }
 
 // Bullet pairs one compound pair's children in one walk, so a pair of
 // actors not seen just before starts a new pair.
 bool ChildPairMeter::Charge(const void* actorA, const void* actorB)
 {
-    if (!m_Extra.Running())
+    if (!m_Running)
         return true;
     if (actorA != m_LastActors[0] || actorB != m_LastActors[1])
     {
@@ -67,7 +101,18 @@ bool ChildPairMeter::Charge(const void* actorA, const void* actorB)
         m_LastActors[1] = actorB;
         return true;
     }
-    return m_Extra.Charge();
+    if (m_Extra >= kExtraPairsPerStep)
+    {
+        m_LeftOut = true;
+        return false;
+    }
+    ++m_Extra;
+    return true;
+}
+
+int64_t Scene::GetExtraChildPairsTestedLastStep() const
+{
+    return Impl(this).childPairMeter.GetExtraLastStep();
 }
 
 int64_t Scene::GetTrianglesTestedLastStep() const
@@ -75,9 +120,9 @@ int64_t Scene::GetTrianglesTestedLastStep() const
     return Impl(this).triangleMeter.GetTestedLastStep();
 }
 
-int64_t Scene::GetExtraChildPairsTestedLastStep() const
+int64_t Scene::GetTrianglesTestedLastQuery() const
 {
-    return Impl(this).childPairMeter.GetExtraTestedLastStep();
+    return Impl(this).triangleMeter.GetTestedLastQuery();
 }
 
 void KitWorld::performDiscreteCollisionDetection()
@@ -92,10 +137,55 @@ void KitWorld::performDiscreteCollisionDetection()
 namespace
 {
 
+// A query's allowance of the scene's meter, from its start to its end.
+struct MeteredQuery
+{
+    explicit MeteredQuery(TriangleMeter& meter) : m_Meter(meter) { m_Meter.BeginQuery(); }
+    ~MeteredQuery() { m_Meter.EndQuery(); }
+    MeteredQuery(const MeteredQuery&) = delete;
+    MeteredQuery& operator=(const MeteredQuery&) = delete;
+
+    TriangleMeter& m_Meter;
+};
+
+} // namespace
+
+void KitWorld::rayTest(const btVector3& from, const btVector3& to, RayResultCallback& callback) const
+{
+    MeteredQuery metered(m_Scene.triangleMeter);
+    btDiscreteDynamicsWorld::rayTest(from, to, callback);
+}
+
+void KitWorld::convexSweepTest(const btConvexShape* shape, const btTransform& from, const btTransform& to,
+                               ConvexResultCallback& callback, btScalar allowedPenetration) const
+{
+    MeteredQuery metered(m_Scene.triangleMeter);
+    btDiscreteDynamicsWorld::convexSweepTest(shape, from, to, callback, allowedPenetration);
+}
+
+// Bullet's distance of the two cores (each shape less its margin): a core
+// within the object's margin of its core lies inside it. Cores that meet
+// are inside each other; a distance GJK could not find is no skip.
+bool StartsInside(const btConvexShape& swept, const btTransform& from, const btCollisionObject& object)
+{
+    const btCollisionShape* shape = object.getCollisionShape();
+    if (!shape->isConvex())
+        return false;
+    const btConvexShape& convex = static_cast<const btConvexShape&>(*shape);
+    btGjkEpaSolver2::sResults results;
+    const btVector3 guess = object.getWorldTransform().getOrigin() - from.getOrigin();
+    if (!btGjkEpaSolver2::Distance(&swept, from, &convex, object.getWorldTransform(), guess, results))
+        return results.status == btGjkEpaSolver2::sResults::Penetrating;
+    return results.distance < convex.getMargin();
+}
+
+namespace
+{
+
 // Hands on the triangles the meter lets through.
 struct MeteredTriangles final : btTriangleCallback
 {
-    MeteredTriangles(btTriangleCallback& inner, StepMeter& meter) : m_Inner(inner), m_Meter(meter) {}
+    MeteredTriangles(btTriangleCallback& inner, TriangleMeter& meter) : m_Inner(inner), m_Meter(meter) {}
 
     void processTriangle(btVector3* triangle, int partId, int triangleIndex) override
     {
@@ -104,7 +194,7 @@ struct MeteredTriangles final : btTriangleCallback
     }
 
     btTriangleCallback& m_Inner;
-    StepMeter& m_Meter;
+    TriangleMeter& m_Meter;
 };
 
 // Bullet's concave shapes give every narrowphase pair their triangles
@@ -116,7 +206,7 @@ template <class Concave> struct Metered final : Concave
 
     void processAllTriangles(btTriangleCallback* callback, const btVector3& low, const btVector3& high) const override
     {
-        StepMeter* meter = RunningMeter();
+        TriangleMeter* meter = RunningMeter();
         if (meter == nullptr)
         {
             Concave::processAllTriangles(callback, low, high);
@@ -129,12 +219,12 @@ template <class Concave> struct Metered final : Concave
     }
 
     // The meter of the shape's scene while a step's narrowphase runs.
-    StepMeter* RunningMeter() const
+    TriangleMeter* RunningMeter() const
     {
         const ShapeImpl* shape = static_cast<const ShapeImpl*>(this->getUserPointer());
         if (shape == nullptr || shape->actor == nullptr || shape->actor->scene == nullptr)
             return nullptr;
-        StepMeter& meter = shape->actor->scene->triangleMeter;
+        TriangleMeter& meter = shape->actor->scene->triangleMeter;
         return meter.Running() ? &meter : nullptr;
     }
 };

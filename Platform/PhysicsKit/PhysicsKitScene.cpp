@@ -578,21 +578,23 @@ namespace
 {
 
 // The first hit of a body's swept sphere that may stop it: not itself, not
-// a trigger, not what the kit's filter keeps apart, and not a surface it
-// moves away from.
+// a trigger, not what the kit's filter keeps apart, not what the sphere
+// starts inside of (the contacts push it out), and not a surface it moves
+// away from.
 struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback
 {
-    SweepCallback(const SceneImpl& scene, const btCollisionObject& body, const btVector3& from, const btVector3& to,
-                  btScalar allowedPenetration)
-        : ClosestConvexResultCallback(from, to), m_Scene(scene), m_Body(body),
-          m_AllowedPenetration(allowedPenetration)
+    SweepCallback(const SceneImpl& scene, const btCollisionObject& body, const btConvexShape& sphere,
+                  const btTransform& to, btScalar allowedPenetration)
+        : ClosestConvexResultCallback(body.getWorldTransform().getOrigin(), to.getOrigin()), m_Scene(scene),
+          m_Body(body), m_Sphere(sphere), m_AllowedPenetration(allowedPenetration)
     {
     }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
         const btCollisionObject* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return other != &m_Body && other->hasContactResponse() && m_Scene.ObjectsMayCollide(other, &m_Body);
+        return other != &m_Body && other->hasContactResponse() && m_Scene.ObjectsMayCollide(other, &m_Body) &&
+               !StartsInside(m_Sphere, m_Body.getWorldTransform(), *other);
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
@@ -605,6 +607,7 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback
 
     const SceneImpl& m_Scene;
     const btCollisionObject& m_Body;
+    const btConvexShape& m_Sphere;
     btScalar m_AllowedPenetration;
 };
 
@@ -643,11 +646,10 @@ void KitWorld::integrateTransforms(btScalar timeStep)
         if (getDispatchInfo().m_useContinuous && body.getCcdSquareMotionThreshold() > 0.0f &&
             body.getCcdSquareMotionThreshold() < squareMotion)
         {
-            SweepCallback sweep(m_Scene, body, body.getWorldTransform().getOrigin(), predicted.getOrigin(),
-                                getDispatchInfo().m_allowedCcdPenetration);
             btSphereShape sphere(body.getCcdSweptSphereRadius());
             btTransform to = predicted;
             to.setBasis(body.getWorldTransform().getBasis());
+            SweepCallback sweep(m_Scene, body, sphere, to, getDispatchInfo().m_allowedCcdPenetration);
             convexSweepTest(&sphere, body.getWorldTransform(), to, sweep);
             if (sweep.hasHit() && sweep.m_closestHitFraction < 1.0f)
             {
@@ -939,6 +941,11 @@ int Scene::GetActorCount() const
 int64_t Scene::GetBroadphaseWork() const
 {
     return Impl(this).broadphase->GetLeavesMet();
+}
+
+int64_t Scene::GetQueryWork() const
+{
+    return Impl(this).broadphase->GetQueryLeavesMet();
 }
 
 Material* Scene::CreateMaterial(const MaterialDesc& desc)

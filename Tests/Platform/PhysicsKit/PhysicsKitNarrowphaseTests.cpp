@@ -302,4 +302,41 @@ TEST_F(NarrowphaseTest, PairsThatCanGiveNoResponseTestNoTriangles)
     EXPECT_GT(turning->GetGlobalPose().position.y, 0.5f) << "and is held up by it";
 }
 
+// A controller's sweep over N colliders naming one ground tests each one's
+// triangles under it: one ground is tested whole, a hundred cost the
+// query's allowance, with one error, and the controller still lands.
+TEST_F(NarrowphaseTest, TrianglesASweepTestsAreBoundedWhateverTheCollidersNamingOneGround)
+{
+    for (int colliders : {1, 100})
+    {
+        SCOPED_TRACE(std::to_string(colliders) + " colliders");
+        ReplaceScene();
+        for (int i = 0; i < colliders; ++i)
+            ASSERT_NE(nullptr, Ground(kMeshGround));
+        ControllerManager* manager = ControllerManager::Create();
+        CapsuleControllerDesc desc;
+        desc.position = ExtendedVec3{0.1, 4.1, 0.1};
+        desc.radius = 1.99f;
+        desc.height = 0.1f;
+        desc.skinWidth = 0.0f;
+        Controller* controller = manager->CreateController(scene, desc);
+        ASSERT_NE(nullptr, controller);
+        EXPECT_NE(0u, controller->Move(Vector3f(0, -3, 0), ~0u, 0.0f) & kControllerCollisionDown);
+        EXPECT_NEAR(2.04, controller->GetPosition().y, 0.02) << "standing on the mesh";
+        const int64_t tested = scene->GetTrianglesTestedLastQuery();
+        if (colliders == 1)
+        {
+            EXPECT_GT(tested, 2 * 16 * 16) << "the cells under the capsule's 4 x 4 footprint, at least";
+            EXPECT_LT(tested, 4096);
+            EXPECT_EQ(0u, errors.Count("Physics query budget exceeded"));
+        }
+        else
+        {
+            EXPECT_EQ(4096, tested);
+            EXPECT_EQ(1u, errors.Count("Physics query budget exceeded"));
+        }
+        manager->Release();
+    }
+}
+
 } // namespace

@@ -1786,6 +1786,121 @@ TEST_F(PhysicsKitTest, StaticsABodyIgnoresCostItsSearchNoMoreThanAPile)
     EXPECT_LT(large, small * 2) << small << " then " << large;
 }
 
+// Character controllers spawned at one point, each moved every step: each
+// sweep and probe starts inside the pile, and a walk handing on every
+// member (each a cast with a penetration depth) cost the square of their
+// count. A query meets a pile's share and skips the capsules it starts
+// inside of; the floor is still met, so each stands and walks, and
+// controllers apart see no change.
+TEST_F(PhysicsKitTest, ControllersPiledAtOnePointEachMoveAtACostInProportion)
+{
+    auto moveWork = [this](int count, double spacing) {
+        ReplaceScene();
+        m_Errors.errors.clear();
+        MakeActor({Box(Vector3f(500, 0.5f, 10))}, Vector3f(0, -0.5f, 0), false);
+        ControllerManager* manager = ControllerManager::Create();
+        std::vector<Controller*> controllers;
+        for (int index = 0; index < count; ++index)
+        {
+            CapsuleControllerDesc desc;
+            desc.position.x = spacing * index;
+            desc.position.y = 1.1;
+            desc.radius = 0.5f;
+            desc.height = 1.0f;
+            controllers.push_back(manager->CreateController(m_Scene, desc));
+        }
+        Run(1);
+        const int64_t before = m_Scene->GetQueryWork();
+        for (int step = 0; step < 5; ++step)
+        {
+            for (Controller* controller : controllers)
+                controller->Move(Vector3f(0.05f, -0.01f, 0.0f), ~0u, 0.0f);
+            manager->UpdateControllers();
+            Run(1);
+        }
+        const int64_t work = m_Scene->GetQueryWork() - before;
+        int misplaced = 0;
+        for (int index = 0; index < count; ++index)
+        {
+            const ExtendedVec3 at = controllers[index]->GetPosition();
+            misplaced += std::fabs(at.x - (spacing * index + 0.25)) > 0.01 || at.y < 0.99 || at.y > 1.11 ? 1 : 0;
+        }
+        EXPECT_EQ(0, misplaced) << count << " controllers " << spacing << " apart: each walks 0.25 on the floor";
+        manager->Release();
+        return work;
+    };
+    const int64_t apart = moveWork(200, 2.0);
+    EXPECT_EQ(0u, m_Errors.Count("Physics query budget exceeded"));
+    const int64_t piled = moveWork(200, 0.0);
+    EXPECT_EQ(1u, m_Errors.Count("Physics query budget exceeded")) << "one a scene";
+    const int64_t twice = moveWork(400, 0.0);
+    EXPECT_LT(twice, piled * 5 / 2) << apart << " apart, " << piled << " piled, then " << twice;
+}
+
+// A ray cast from inside a pile (a script's ray, a wheel's) meets a pile's
+// share of it whatever its count, and still the ground past it.
+TEST_F(PhysicsKitTest, ARayFromInsideAPileMeetsAShareOfItAndTheGroundBeyond)
+{
+    auto rayWork = [this](int piled) {
+        ReplaceScene();
+        m_Errors.errors.clear();
+        MakeFloor();
+        for (int index = 0; index < piled; ++index)
+            MakeActor({Sphere(0.5f, Vector3f(0, 0, 0), 1)}, Vector3f(0, 2, 0), true);
+        const int64_t before = m_Scene->GetQueryWork();
+        RaycastHit hit;
+        EXPECT_TRUE(m_Scene->RaycastClosestShape(Vector3f(0, 2, 0), Vector3f(0, -1, 0), kAllShapes, 1u << 0, 10.0f,
+                                                 hit));
+        EXPECT_NEAR(2.0f, hit.distance, 0.001f) << piled << ": the floor under the pile";
+        EXPECT_EQ(1u, m_Errors.Count("Physics query budget exceeded"));
+        return m_Scene->GetQueryWork() - before;
+    };
+    const int64_t small = rayWork(300);
+    const int64_t large = rayWork(3000);
+    EXPECT_EQ(small, large);
+    EXPECT_LE(large, 130);
+}
+
+// A controller's capsule starting inside another shape (another capsule, a
+// box) leaves it unswept; one only touching a wall is stopped by it.
+TEST_F(PhysicsKitTest, AControllerLeavesWhatItStartsInsideButNotWhatItTouches)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3f other;
+        std::vector<ShapeDesc> shapes;
+        double reached;
+    };
+    CapsuleControllerDesc desc;
+    desc.position.y = 1.1;
+    desc.radius = 0.5f;
+    desc.height = 1.0f;
+    const Case cases[] = {
+        {"inside a capsule", Vector3f(0.2f, 0, 0), {}, 1.0},
+        {"inside a box", Vector3f(0.3f, 1.1f, 0), {Box(Vector3f(0.5f, 0.5f, 0.5f))}, 1.0},
+        {"against a wall", Vector3f(1.5f, 1.1f, 0), {Box(Vector3f(0.5f, 1.5f, 0.5f))}, 0.5 - desc.skinWidth},
+    };
+    for (const Case& test : cases)
+    {
+        ReplaceScene();
+        MakeFloor();
+        ControllerManager* manager = ControllerManager::Create();
+        if (test.shapes.empty())
+        {
+            CapsuleControllerDesc other = desc;
+            other.position.x = test.other.x;
+            manager->CreateController(m_Scene, other);
+        }
+        else
+            MakeActor(test.shapes, test.other, false);
+        Controller* controller = manager->CreateController(m_Scene, desc);
+        controller->Move(Vector3f(1.0f, 0.0f, 0.0f), ~0u, 0.0f);
+        EXPECT_NEAR(test.reached, controller->GetPosition().x, 0.01) << test.name;
+        manager->Release();
+    }
+}
+
 struct EnterCounter final : TriggerReport
 {
     void OnTrigger(Shape&, Shape&, uint32_t status) override { entered += status == kShapeTriggerOnEnter ? 1 : 0; }
