@@ -962,7 +962,7 @@ public:
     // The triangles the last ray or sweep tested, bounded the same way.
     int64_t GetTrianglesTestedLastQuery() const;
     // The pairs of colliders of touching bodies the last step made past
-    // each pair of bodies' first. A step makes a bounded number: past it,
+    // each pair of bodies' first few. A step makes a bounded number: past it,
     // its further pairs are left out, with one error a scene.
     int64_t GetExtraChildPairsTestedLastStep() const;
     // Objects the broadphase's searches for pairs have met since the scene

@@ -476,20 +476,25 @@ bool StartsInside(const btConvexShape& swept, const btTransform& from, const btC
 // two compounds whose bounds overlap one by one, each pair with a contact
 // manifold of its own (some 3.5 KB): two bodies of N colliders at one place
 // would hold N x N of them. The child pairs a step makes are counted: the
-// first of each pair of actors is free, so the count of touching actors
-// never spends the budget; past it the step makes no further child pairs
-// (their contacts are left out), with one error a scene.
+// first few of each pair of actors are free, so touching actors (whose
+// count the broadphase bounds) never spend the budget; past it the step
+// makes no further child pairs (their contacts are left out), with one
+// error a scene.
 class ChildPairMeter
 {
 public:
-    // Bodies of dozens of colliders resting on each other use a few
-    // hundred; the budget's manifolds hold some 30 MB.
+    // Two crates of eight boxes face to face meet in four pairs, a body of
+    // a few colliders on another in a handful.
+    static constexpr int kFreePairsPerActorPair = 8;
+    // A heap of a thousand such crates spends at most 3,528 a step; the
+    // budget's manifolds hold some 30 MB.
     static constexpr int64_t kExtraPairsPerStep = 8192;
 
     void BeginStep();
     void EndStep();
     // Whether a child pair of these two actors may be made; charges it
-    // unless it is the first of their pair. Outside a step always true.
+    // unless it is among the first of their pair. Outside a step always
+    // true.
     bool Charge(const void* actorA, const void* actorB);
     int64_t GetExtraLastStep() const { return m_Extra; }
 
@@ -499,6 +504,7 @@ private:
     bool m_Running = false;
     bool m_LeftOut = false;
     const void* m_LastActors[2] = {nullptr, nullptr};
+    int m_PairsOfLastActors = 0;
 };
 
 // A mesh shape (over the mesh's shared BVH) and a height-field shape whose

@@ -79,6 +79,7 @@ void ChildPairMeter::BeginStep()
     m_LeftOut = false;
     m_Running = true;
     m_LastActors[0] = m_LastActors[1] = nullptr;
+    m_PairsOfLastActors = 0;
 }
 
 void ChildPairMeter::EndStep()
@@ -99,6 +100,11 @@ bool ChildPairMeter::Charge(const void* actorA, const void* actorB)
     {
         m_LastActors[0] = actorA;
         m_LastActors[1] = actorB;
+        m_PairsOfLastActors = 0;
+    }
+    if (m_PairsOfLastActors < kFreePairsPerActorPair)
+    {
+        ++m_PairsOfLastActors;
         return true;
     }
     if (m_Extra >= kExtraPairsPerStep)

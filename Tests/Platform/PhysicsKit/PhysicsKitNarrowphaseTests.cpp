@@ -176,10 +176,10 @@ TEST_F(NarrowphaseTest, TrianglesTestedAStepAreBoundedWhateverTheCollidersNaming
 
 // Two bodies whose N colliders each lie at one place would pair N x N
 // colliders, each pair with a manifold of its own. A step tests the first
-// pair of each two bodies and a bounded number more: ten colliders each are
-// tested whole, two and four hundred cost the same bounded work with one
-// error, and a floor under ten thousand single boxes (as many pairs of
-// bodies as that) spends nothing of it.
+// eight pairs of each two bodies and a bounded number more: ten colliders
+// each are tested whole, two and four hundred cost the same bounded work
+// with one error, and a floor under ten thousand single boxes (as many
+// pairs of bodies as that) spends nothing of it.
 TEST_F(NarrowphaseTest, ColliderPairsOfTouchingBodiesAStepAreBoundedWhateverTheirColliders)
 {
     BodyDesc body;
@@ -214,7 +214,7 @@ TEST_F(NarrowphaseTest, ColliderPairsOfTouchingBodiesAStepAreBoundedWhateverThei
         const int64_t tested = scene->GetExtraChildPairsTestedLastStep();
         if (colliders == 10)
         {
-            EXPECT_EQ(10 * 10 - 1, tested);
+            EXPECT_EQ(10 * 10 - 8, tested);
             EXPECT_EQ(0u, errors.Count(kBudgetError));
             continue;
         }
