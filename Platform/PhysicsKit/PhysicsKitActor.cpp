@@ -1076,7 +1076,7 @@ void Actor::RaiseBodyFlag(uint32_t flags)
         actor.body->setInterpolationWorldTransform(actor.body->getWorldTransform());
         actor.ApplyMassProperties();
         // It no longer meets static or kinematic objects (see SceneImpl::ObjectsMayCollide).
-        actor.scene->Refilter(actor.body.get());
+        actor.scene->Rejoin(actor.body.get());
     }
     actor.ApplyFactors();
 }
@@ -1098,7 +1098,7 @@ void Actor::ClearBodyFlag(uint32_t flags)
         actor.scene->solverIterationsStale = true;
         actor.ApplyMassProperties();
         // The static and kinematic objects it touches are paired again at once.
-        actor.scene->Refilter(actor.body.get());
+        actor.scene->Rejoin(actor.body.get());
     }
     actor.ApplyFactors();
 }

@@ -138,6 +138,19 @@ void* KitPairCache::removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProx
     return btHashedOverlappingPairCache::removeOverlappingPair(a, b, dispatcher);
 }
 
+// Last place first: the last pair moving into a place freed is never one
+// still to be dropped, so the pairs left keep the order they had.
+void KitPairCache::DropRefusedPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher)
+{
+    const std::vector<int> places = PlacesOfPairs(proxy);
+    for (auto place = places.rbegin(); place != places.rend(); ++place)
+    {
+        const btBroadphasePair pair = getOverlappingPairArray()[*place];
+        if (!needsBroadphaseCollision(pair.m_pProxy0, pair.m_pProxy1))
+            removeOverlappingPair(pair.m_pProxy0, pair.m_pProxy1, dispatcher);
+    }
+}
+
 std::vector<int> KitPairCache::PlacesOfPairs(btBroadphaseProxy* proxy)
 {
     std::vector<int> places;
@@ -367,6 +380,20 @@ void KitBroadphase::Unpair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatc
     m_paircache->removeOverlappingPair(a, b, dispatcher);
 }
 
+void KitBroadphase::Refilter(btBroadphaseProxy* absProxy, btDispatcher* dispatcher)
+{
+    btDbvtProxy* proxy = static_cast<btDbvtProxy*>(absProxy);
+    // One still waiting is filtered when it joins.
+    if (proxy->leaf == nullptr)
+        return;
+    m_Pairs->DropRefusedPairs(proxy, dispatcher);
+    // Fixed objects never pair with each other, as when they join.
+    if (proxy->stage == STAGECOUNT && IsStaticClient(proxy->m_clientObject))
+        PairWithSets(proxy, {DYNAMIC_SET});
+    else
+        PairWithSets(proxy, {DYNAMIC_SET, FIXED_SET});
+}
+
 // The waiting proxies join in a scattered order, so that a row stored in
 // order does not join as one.
 void KitBroadphase::JoinWaiting() const
@@ -426,16 +453,21 @@ void KitBroadphase::InsertLeaf(btDbvtProxy* proxy, int set, int stage)
 // pair of two members is held to their share (KitPairCache). One large object
 // over many small ones is a member, but the small ones are not: a platform
 // keeps every crate it carries, a floor every body on it, a trigger every
-// body it is moved over.
+// body it is moved over. A known member's search stops after kPairsInPile
+// such leaves, the most it could pair with, so a body in a pile searches
+// about as far as one with a few contacts; it stays a member while its
+// search is cut, and leaves the pile when a search meets fewer.
 void KitBroadphase::PairWithSets(btDbvtProxy* proxy, std::initializer_list<int> sets)
 {
-    const size_t limit = size_t(KitPairCache::kPileOverlaps);
+    const bool knownMember = m_Pairs->IsPileMember(proxy);
+    const size_t limit = size_t(knownMember ? KitPairCache::kPairsInPile : KitPairCache::kPileOverlaps);
     m_Met.clear();
     size_t unchargedMet = 0;
     for (int set : sets)
         GatherMeeting(m_sets[set], *proxy, limit, unchargedMet);
     m_LeavesMet += int64_t(m_Met.size());
-    m_Pairs->SetPileMember(proxy, m_Met.size() > limit);
+    const bool stillInPile = knownMember && unchargedMet > limit;
+    m_Pairs->SetPileMember(proxy, stillInPile || m_Met.size() > size_t(KitPairCache::kPileOverlaps));
     for (btDbvtProxy* other : m_Met)
     {
         btDbvtProxy* a = proxy;

@@ -400,6 +400,8 @@ public:
     // many pairs (found by others' searches since).
     bool IsPileMember(const btBroadphaseProxy* proxy) const;
     int64_t GetRefusedPairs() const { return m_Refused; }
+    // Drops (and cleans) the proxy's pairs that the filter now refuses.
+    void DropRefusedPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher);
 
 private:
     using PartnerSets = std::unordered_map<const btBroadphaseProxy*, std::unordered_set<btBroadphaseProxy*>>;
@@ -448,11 +450,15 @@ public:
     bool Open();
     // Counts one triangle about to be tested; false when it is left out.
     bool Charge();
+    // The same for a trigger's pair, from the triggers' own allowance (a
+    // trigger's pair stops at its first touching triangle).
+    bool ChargeTrigger();
     int64_t GetTestedLastStep() const { return m_Tested; }
     int64_t GetTestedLastQuery() const { return m_QueryTested; }
 
 private:
     int64_t m_Tested = 0;
+    int64_t m_TriggerTested = 0;
     int64_t m_Budget = kTrianglesPerStep;
     int64_t m_StepsCut = 0;
     bool m_Running = false;
@@ -540,6 +546,11 @@ struct KitBroadphase final : btDbvtBroadphase
     // Drops the pair of two proxies (and its contacts) when it is held: the
     // filter now refuses it (two bodies just jointed).
     void Unpair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher);
+    // The filter's rules for the proxy changed (its layer, the layer table,
+    // a shape pair ignored): drops its pairs now refused and searches again
+    // for those now allowed, in place. Taking the object out and putting it
+    // back cost the tree's re-join besides its own pairs.
+    void Refilter(btBroadphaseProxy* proxy, btDispatcher* dispatcher);
 
 private:
     void JoinWaiting() const;
@@ -551,7 +562,7 @@ private:
                        btDispatcher* dispatcher);
     // Offers the cache the proxy's pair with each leaf of the sets that its
     // leaf meets, up to a pile's count of those that pair on no account of
-    // their own.
+    // their own (a member's share of them for a known pile member).
     void PairWithSets(btDbvtProxy* proxy, std::initializer_list<int> sets);
     // Appends to m_Met the leaves of the set meeting the proxy's leaf, until
     // more than limit of those met (counted in unchargedMet) are pile members
@@ -704,7 +715,12 @@ struct SceneImpl final : Scene
     uint32_t RowOfLayers(uint32_t layers) const;
     void ForgetShapePair(const ShapeImpl* a, const ShapeImpl* b);
     void ForgetShapePairs(const ShapeImpl* shape);
+    // The object's pairs under the filter's new rules (its own pairs and one
+    // search) ...
     void Refilter(btCollisionObject* object);
+    // ... and under a new kind (static, kinematic or moving): it leaves the
+    // world and comes back, joining the set of its kind.
+    void Rejoin(btCollisionObject* object);
     // Empties the contact manifolds of the object (the next step finds its
     // points again): a walk of the scene's manifolds, those of touching pairs.
     void ForgetContactPointsOf(const btCollisionObject* object);

@@ -1,5 +1,6 @@
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
+#include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
@@ -22,6 +23,7 @@ void ErrOnFirstCut(bool leftOut, int64_t& cuts, const char* message)
 void TriangleMeter::BeginStep()
 {
     m_Tested = 0;
+    m_TriggerTested = 0;
     m_LeftOut = false;
     m_Running = true;
 }
@@ -70,6 +72,17 @@ bool TriangleMeter::Charge()
     if (!Open())
         return false;
     ++m_Tested;
+    return true;
+}
+
+bool TriangleMeter::ChargeTrigger()
+{
+    if (m_TriggerTested >= kTrianglesPerStep)
+    {
+        m_LeftOut = true;
+        return false;
+    }
+    ++m_TriggerTested;
     return true;
 }
 
@@ -203,6 +216,40 @@ struct MeteredTriangles final : btTriangleCallback
     TriangleMeter& m_Meter;
 };
 
+// Hands on the triangles of a trigger's pair until the pair touches one: a
+// trigger needs an overlap, not contacts. Charged to the triggers' own
+// allowance, so that contacts spending theirs never hide an entry.
+struct TriangleUntilTouching final : btTriangleCallback
+{
+    TriangleUntilTouching(btTriangleCallback& inner, const btPersistentManifold& pair, TriangleMeter& meter)
+        : m_Inner(inner), m_Pair(pair), m_Meter(meter)
+    {
+    }
+
+    void processTriangle(btVector3* triangle, int partId, int triangleIndex) override
+    {
+        if (m_Pair.getNumContacts() == 0 && m_Meter.ChargeTrigger())
+            m_Inner.processTriangle(triangle, partId, triangleIndex);
+    }
+
+    btTriangleCallback& m_Inner;
+    const btPersistentManifold& m_Pair;
+    TriangleMeter& m_Meter;
+};
+
+// The contact points of a trigger's pair with a concave shape, when the walk
+// is one.
+btPersistentManifold* TriggerPairOf(btTriangleCallback* callback)
+{
+    const auto* convex = dynamic_cast<const btConvexTriangleCallback*>(callback);
+    if (convex == nullptr || convex->m_manifoldPtr == nullptr)
+        return nullptr;
+    btPersistentManifold* pair = convex->m_manifoldPtr;
+    const bool trigger = pair->getBody0()->getUserIndex() == kObjectTrigger ||
+                         pair->getBody1()->getUserIndex() == kObjectTrigger;
+    return trigger ? pair : nullptr;
+}
+
 // Bullet's concave shapes give every narrowphase pair their triangles
 // under the other shape's bounds through this one walk (contact tests of
 // convex shapes and compound children alike).
@@ -216,6 +263,18 @@ template <class Concave> struct Metered final : Concave
         if (meter == nullptr)
         {
             Concave::processAllTriangles(callback, low, high);
+            return;
+        }
+        if (btPersistentManifold* triggerPair = TriggerPairOf(callback))
+        {
+            // Its points of the last step that still hold (moved with both
+            // objects) show it touching without a walk.
+            triggerPair->refreshContactPoints(triggerPair->getBody0()->getWorldTransform(),
+                                              triggerPair->getBody1()->getWorldTransform());
+            if (triggerPair->getNumContacts() > 0)
+                return;
+            TriangleUntilTouching untilTouching(*callback, *triggerPair, *meter);
+            Concave::processAllTriangles(&untilTouching, low, high);
             return;
         }
         if (!meter->Open())

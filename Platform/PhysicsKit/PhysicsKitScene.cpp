@@ -828,9 +828,15 @@ void SceneImpl::ForgetShapePairs(const ShapeImpl* shape)
 }
 
 // Bullet consults the filter only when a pair is first found: objects whose
-// pairing may have changed are taken out of the broadphase and put back,
-// which finds their pairs again under the new rules.
+// pairing may have changed find their pairs again under the new rules.
 void SceneImpl::Refilter(btCollisionObject* object)
+{
+    if (object == nullptr || object->getBroadphaseHandle() == nullptr)
+        return;
+    broadphase->Refilter(object->getBroadphaseHandle(), dispatcher.get());
+}
+
+void SceneImpl::Rejoin(btCollisionObject* object)
 {
     if (object == nullptr || object->getBroadphaseHandle() == nullptr)
         return;
@@ -858,7 +864,7 @@ void SceneImpl::ForgetContactPointsOf(const btCollisionObject* object)
 }
 
 // Static objects never pair with each other: every pair has a moving side,
-// and taking the moving objects out and back finds every pair again. Static
+// and filtering the moving objects again finds every pair again. Static
 // ones stay, so that statics piled at one point do not each search the
 // others (the square of their count).
 void SceneImpl::ApplyPendingRefilter()

@@ -302,6 +302,56 @@ TEST_F(NarrowphaseTest, PairsThatCanGiveNoResponseTestNoTriangles)
     EXPECT_GT(turning->GetGlobalPose().position.y, 0.5f) << "and is held up by it";
 }
 
+// A trigger needs only to overlap a mesh, not its contacts: a slab over a
+// hundred colliders naming one ground spends the step's triangles, and a
+// trigger moved onto the ground afterwards still enters (its pair stops at
+// the first touching triangle), stays while it slides, and leaves when
+// moved off.
+TEST_F(NarrowphaseTest, ATriggerOverAMeshEntersWhateverTheContactsSpent)
+{
+    for (int i = 0; i < 100; ++i)
+        ASSERT_NE(nullptr, Ground(kMeshGround));
+    ASSERT_NE(nullptr, Slab(false));
+    struct Triggers final : TriggerReport
+    {
+        void OnTrigger(Shape&, Shape& other, uint32_t status) override
+        {
+            if (other.GetType() != kShapeMesh)
+                return;
+            entered += status == kShapeTriggerOnEnter;
+            left += status == kShapeTriggerOnLeave;
+        }
+        int entered = 0;
+        int left = 0;
+    } triggers;
+    scene->SetTriggerReport(&triggers);
+    BodyDesc body;
+    body.mass = 1.0f;
+    body.massSpaceInertia = Vector3f(1, 1, 1);
+    body.flags |= kBodyKinematic;
+    ShapeDesc zone;
+    zone.type = kShapeBox;
+    zone.dimensions = Vector3f(2, 1, 2);
+    zone.flags = kShapeTriggerFlags;
+    Actor* carrier = Make(zone, Vector3f(0, 20, 0), &body);
+    ASSERT_NE(nullptr, carrier);
+    Run(2);
+    carrier->MoveGlobalPosition(Vector3f(0, 0, 0));
+    Run(2);
+    EXPECT_EQ(100, triggers.entered) << "one entry a collider";
+    for (int step = 1; step <= 10; ++step)
+    {
+        carrier->MoveGlobalPosition(Vector3f(0.3f * float(step), 0, 0));
+        Run(1);
+    }
+    EXPECT_EQ(0, triggers.left) << "sliding over the ground, it stays";
+    carrier->MoveGlobalPosition(Vector3f(0, 20, 0));
+    Run(2);
+    EXPECT_EQ(100, triggers.left);
+    EXPECT_EQ(1u, errors.Count(kBudgetError));
+    scene->SetTriggerReport(nullptr);
+}
+
 // A controller's sweep over N colliders naming one ground tests each one's
 // triangles under it: one ground is tested whole, a hundred cost the
 // query's allowance, with one error, and the controller still lands.

@@ -1764,6 +1764,24 @@ TEST_F(PhysicsKitTest, APileCostsInProportionToItsBodiesAndRefusesNothingElsewhe
     EXPECT_LT(large, small * 5) << small << " then " << large;
 }
 
+// A body of a pile that has found its share of pairs searches again for a
+// few dozen leaves a step, about what a body with a few contacts meets; a
+// search cut only at the pile's count meets some hundred a step.
+TEST_F(PhysicsKitTest, APileMemberSearchesAboutAsFarAsABodyWithAFewContacts)
+{
+    MakeFloor();
+    const int bodies = 1000;
+    for (int index = 0; index < bodies; ++index)
+        MakeActor({Sphere(0.5f)}, Vector3f(0.0f, 0.5f, 0.0f), true);
+    Run(5);
+    const int64_t before = m_Scene->GetBroadphaseWork();
+    const int steps = 20;
+    Run(steps);
+    const int64_t perBodyAStep = (m_Scene->GetBroadphaseWork() - before) / (bodies * steps);
+    EXPECT_LT(perBodyAStep, 32);
+    EXPECT_EQ(1u, CountPileRefusals());
+}
+
 // Leaves a search meets but may not pair with (the filter keeps them apart)
 // count toward its cut as pile members do: a ball falling through statics
 // piled at one point in a group it ignores costs the same with ten times the
@@ -1906,6 +1924,46 @@ struct EnterCounter final : TriggerReport
     void OnTrigger(Shape&, Shape&, uint32_t status) override { entered += status == kShapeTriggerOnEnter ? 1 : 0; }
     int entered = 0;
 };
+
+// A change of the layer table filters each moving object's pairs again in
+// place: balls at rest find the trigger whose layer they may now meet, lose
+// it when they may not, and keep resting on the floor throughout.
+TEST_F(PhysicsKitTest, ALayerTableChangeFindsAndDropsThePairsOfBodiesAtRest)
+{
+    struct Counter final : TriggerReport
+    {
+        void OnTrigger(Shape&, Shape&, uint32_t status) override
+        {
+            entered += status == kShapeTriggerOnEnter ? 1 : 0;
+            left += status == kShapeTriggerOnLeave ? 1 : 0;
+        }
+        int entered = 0;
+        int left = 0;
+    } counter;
+    m_Scene->SetTriggerReport(&counter);
+    m_Scene->SetGroupCollisionFlag(1, 2, false);
+    MakeFloor();
+    std::vector<Actor*> balls;
+    for (int index = 0; index < 10; ++index)
+        balls.push_back(MakeActor({Sphere(0.25f, Vector3f(0, 0, 0), 1)}, Vector3f(float(index) - 5, 0.25f, 0), true));
+    ShapeDesc zone = Box(Vector3f(6, 1, 1), Vector3f(0, 0, 0), 2);
+    zone.flags = kShapeTriggerFlags;
+    MakeActor({zone}, Vector3f(0, 0.5f, 0), false);
+    Run(100);
+    ASSERT_TRUE(balls.front()->IsSleeping());
+    EXPECT_EQ(0, counter.entered);
+
+    m_Scene->SetGroupCollisionFlag(1, 2, true);
+    Run(2);
+    EXPECT_EQ(10, counter.entered);
+    m_Scene->SetGroupCollisionFlag(1, 2, false);
+    Run(2);
+    EXPECT_EQ(10, counter.left);
+    Run(20);
+    for (Actor* ball : balls)
+        EXPECT_NEAR(0.25f, ball->GetGlobalPose().position.y, 0.02f);
+    m_Scene->SetTriggerReport(nullptr);
+}
 
 // One large object overlapping many small ones is no pile: the small ones
 // each meet a few, so every pair is kept and every entry reported. Each
