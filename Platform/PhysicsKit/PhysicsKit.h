@@ -961,6 +961,10 @@ public:
     int64_t GetTrianglesTestedLastStep() const;
     // The triangles the last ray or sweep tested, bounded the same way.
     int64_t GetTrianglesTestedLastQuery() const;
+    // The pairs of colliders of touching bodies the last step made past
+    // each pair of bodies' first few. A step makes a bounded number: past it,
+    // its further pairs are left out, with one error a scene.
+    int64_t GetExtraChildPairsTestedLastStep() const;
     // Objects the broadphase's searches for pairs have met since the scene
     // was made: its work, which a pile bounds.
     int64_t GetBroadphaseWork() const;

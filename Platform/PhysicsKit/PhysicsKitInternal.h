@@ -478,6 +478,41 @@ private:
 // pushed apart, not by sweeping them, so sweeps skip them.
 bool StartsInside(const btConvexShape& swept, const btTransform& from, const btCollisionObject& object);
 
+// Every actor is a compound of its shapes, and Bullet pairs the children of
+// two compounds whose bounds overlap one by one, each pair with a contact
+// manifold of its own (some 3.5 KB): two bodies of N colliders at one place
+// would hold N x N of them. The child pairs a step makes are counted: the
+// first few of each pair of actors are free, so touching actors (whose
+// count the broadphase bounds) never spend the budget; past it the step
+// makes no further child pairs (their contacts are left out), with one
+// error a scene.
+class ChildPairMeter
+{
+public:
+    // Two crates of eight boxes face to face meet in four pairs, a body of
+    // a few colliders on another in a handful.
+    static constexpr int kFreePairsPerActorPair = 8;
+    // A heap of a thousand such crates spends at most 3,528 a step; the
+    // budget's manifolds hold some 30 MB.
+    static constexpr int64_t kExtraPairsPerStep = 8192;
+
+    void BeginStep();
+    void EndStep();
+    // Whether a child pair of these two actors may be made; charges it
+    // unless it is among the first of their pair. Outside a step always
+    // true.
+    bool Charge(const void* actorA, const void* actorB);
+    int64_t GetExtraLastStep() const { return m_Extra; }
+
+private:
+    int64_t m_Extra = 0;
+    int64_t m_StepsCut = 0;
+    bool m_Running = false;
+    bool m_LeftOut = false;
+    const void* m_LastActors[2] = {nullptr, nullptr};
+    int m_PairsOfLastActors = 0;
+};
+
 // A mesh shape (over the mesh's shared BVH) and a height-field shape whose
 // walks of their triangles are charged to their scene's meter.
 btCollisionShape* NewMeteredMeshShape(btBvhTriangleMeshShape* mesh);
@@ -724,6 +759,7 @@ struct SceneImpl final : Scene
     std::unique_ptr<KitWorld> world;
     OverlapFilter overlapFilter;
     TriangleMeter triangleMeter;
+    ChildPairMeter childPairMeter;
     std::vector<ActorImpl*> actors;
     std::vector<MaterialImpl*> materials;
     uint32_t groupCollision[32];

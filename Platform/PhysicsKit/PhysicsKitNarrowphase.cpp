@@ -9,6 +9,18 @@
 namespace physkit
 {
 
+namespace
+{
+
+// A meter's one error a scene: at the first step or query it cut.
+void ErrOnFirstCut(bool leftOut, int64_t& cuts, const char* message)
+{
+    if (leftOut && cuts++ == 0)
+        KIT_ERROR(kErrorInvalidOperation, message);
+}
+
+} // namespace
+
 void TriangleMeter::BeginStep()
 {
     m_Tested = 0;
@@ -20,8 +32,7 @@ void TriangleMeter::BeginStep()
 void TriangleMeter::EndStep()
 {
     m_Running = false;
-    if (m_LeftOut && m_StepsCut++ == 0)
-        KIT_ERROR(kErrorInvalidOperation,
+    ErrOnFirstCut(m_LeftOut, m_StepsCut,
                   "Physics contact budget exceeded: a step tests more mesh triangles than a scene allows (many "
                   "mesh colliders overlap at one place); the contacts past it are left out");
 }
@@ -39,8 +50,7 @@ void TriangleMeter::BeginQuery()
 
 void TriangleMeter::EndQuery()
 {
-    if (m_LeftOut && m_QueriesCut++ == 0)
-        KIT_ERROR(kErrorInvalidOperation,
+    ErrOnFirstCut(m_LeftOut, m_QueriesCut,
                   "Physics query budget exceeded: a ray or sweep tests more mesh triangles than a query allows "
                   "(many mesh colliders overlap at one place); the triangles past it are not tested");
     m_QueryTested = m_Tested;
@@ -77,6 +87,54 @@ bool TriangleMeter::ChargeTrigger()
     return true;
 }
 
+void ChildPairMeter::BeginStep()
+{
+    m_Extra = 0;
+    m_LeftOut = false;
+    m_Running = true;
+    m_LastActors[0] = m_LastActors[1] = nullptr;
+    m_PairsOfLastActors = 0;
+}
+
+void ChildPairMeter::EndStep()
+{
+    m_Running = false;
+    ErrOnFirstCut(m_LeftOut, m_StepsCut,
+                  "Physics contact budget exceeded: a step pairs more colliders of touching bodies than a scene "
+                  "allows (many colliders of two bodies overlap at one place); the pairs past it are left out");
+}
+
+// Bullet pairs one compound pair's children in one walk, so a pair of
+// actors not seen just before starts a new pair.
+bool ChildPairMeter::Charge(const void* actorA, const void* actorB)
+{
+    if (!m_Running)
+        return true;
+    if (actorA != m_LastActors[0] || actorB != m_LastActors[1])
+    {
+        m_LastActors[0] = actorA;
+        m_LastActors[1] = actorB;
+        m_PairsOfLastActors = 0;
+    }
+    if (m_PairsOfLastActors < kFreePairsPerActorPair)
+    {
+        ++m_PairsOfLastActors;
+        return true;
+    }
+    if (m_Extra >= kExtraPairsPerStep)
+    {
+        m_LeftOut = true;
+        return false;
+    }
+    ++m_Extra;
+    return true;
+}
+
+int64_t Scene::GetExtraChildPairsTestedLastStep() const
+{
+    return Impl(this).childPairMeter.GetExtraLastStep();
+}
+
 int64_t Scene::GetTrianglesTestedLastStep() const
 {
     return Impl(this).triangleMeter.GetTestedLastStep();
@@ -90,7 +148,9 @@ int64_t Scene::GetTrianglesTestedLastQuery() const
 void KitWorld::performDiscreteCollisionDetection()
 {
     m_Scene.triangleMeter.BeginStep();
+    m_Scene.childPairMeter.BeginStep();
     btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
+    m_Scene.childPairMeter.EndStep();
     m_Scene.triangleMeter.EndStep();
 }
 

@@ -69,14 +69,16 @@ const ShapeImpl* PlainShapeOf(const btCollisionObject* object)
 }
 
 // Compound bodies: Bullet pairs the children itself, so the per-shape
-// filter runs again here, for every child pair it considers.
+// filter runs again here, for every child pair it considers, and a step's
+// child pairs are metered here.
 bool ChildShapesMayCollide(const btCollisionShape* a, const btCollisionShape* b)
 {
     const ShapeImpl* shapeA = ShapeOfLeaf(a);
     const ShapeImpl* shapeB = ShapeOfLeaf(b);
     if (shapeA == nullptr || shapeB == nullptr)
         return true;
-    return shapeA->actor->scene->ShapesMayCollide(shapeA, shapeB);
+    SceneImpl& scene = *shapeA->actor->scene;
+    return scene.ShapesMayCollide(shapeA, shapeB) && scene.childPairMeter.Charge(shapeA->actor, shapeB->actor);
 }
 
 // The higher combine mode of the two decides; an unknown mode averages.

@@ -45,8 +45,7 @@ bool GraphicsDrawBudget::Admit(int64_t triangles, double screens)
     screens = std::isnan(screens) ? std::numeric_limits<double>::infinity() : std::max(screens, 0.0);
     if (!m_FrameOpen)
         return true;
-    if (m_FrameDrawCalls < m_DrawCallLimit && triangles <= m_TriangleLimit - m_FrameTriangles &&
-        screens <= m_ScreenLimit - m_FrameScreens)
+    if (Fits(triangles, screens))
     {
         ++m_FrameDrawCalls;
         m_FrameTriangles += triangles;
@@ -65,6 +64,20 @@ bool GraphicsDrawBudget::Admit(int64_t triangles, double screens)
                                  static_cast<long long>(m_FrameTriangles), m_FrameScreens, m_DrawCallLimit,
                                  static_cast<long long>(m_TriangleLimit), m_ScreenLimit));
     return false;
+}
+
+bool GraphicsDrawBudget::Fits(int64_t triangles, double screens) const
+{
+    return m_FrameDrawCalls < m_DrawCallLimit && triangles <= m_TriangleLimit - m_FrameTriangles &&
+           screens <= m_ScreenLimit - m_FrameScreens;
+}
+
+bool GraphicsDrawBudget::HasRoomFor(int64_t triangles)
+{
+    triangles = std::max<int64_t>(triangles, 0);
+    if (!m_FrameOpen || Fits(triangles, 0))
+        return true;
+    return Admit(triangles);
 }
 
 bool GraphicsDrawBudget::TakeDrainPoint()
@@ -114,4 +127,9 @@ bool GraphicsDrawBudget::CountRefusal()
 bool ChargeFrameDrawWork()
 {
     return g_GfxDevice == nullptr || g_GfxDevice->GetDrawBudget().Admit(0);
+}
+
+bool FrameHasRoomForDraw(int64_t triangles)
+{
+    return g_GfxDevice == nullptr || g_GfxDevice->GetDrawBudget().HasRoomFor(triangles);
 }

@@ -73,6 +73,12 @@ public:
     // submitted in the open frame; counts it when it may.
     // Outside a frame always true.
     bool Admit(int64_t triangles, double screens = 0);
+    // Whether a draw of this many triangles has room in the open frame,
+    // asked before its geometry is built (a trail of 60,000 points, a
+    // streamed chunk): true without counting it, its draw being admitted
+    // as usual; when it has none, the refusal is counted as that draw's and
+    // the caller skips building it. Outside a frame always true.
+    bool HasRoomFor(int64_t triangles);
     // Whether a further cull may walk in the open frame; a refused one
     // spends the frame. Outside a frame always true.
     bool AdmitCull();
@@ -101,6 +107,7 @@ public:
     int64_t GetSkippingFrames() const { return m_Refusals.Frames(); }
 
 private:
+    bool Fits(int64_t triangles, double screens) const;
     // Counts a refusal in the open frame and reports frames over the budget
     // now and then; true when the caller logs the one error.
     bool CountRefusal();
@@ -134,3 +141,5 @@ private:
 // seeing nothing, emitters without particles). False when the frame refuses
 // it: the caller skips that work. Without a device always true.
 bool ChargeFrameDrawWork();
+// The device's HasRoomFor; without a device always true.
+bool FrameHasRoomForDraw(int64_t triangles);

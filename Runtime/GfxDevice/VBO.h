@@ -107,7 +107,9 @@ public:
 
     // Interleaved vertices in channel order for at least maxVertices (8 when
     // 0) and, for the indexed kinds, maxIndices 16-bit indices. False when
-    // the memory cannot be had; the caller then skips its geometry.
+    // the memory cannot be had, or the frame's draw budget has no room for
+    // the triangles so many could draw (the refusal is that draw's); the
+    // caller then skips its geometry.
     virtual bool GetChunk(uint32_t channelMask, uint32_t maxVertices, uint32_t maxIndices, int renderMode,
                           void** outVertices, void** outIndices) = 0;
     virtual void ReleaseChunk(uint32_t vertexCount, uint32_t indexCount) = 0;

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsDrawBudget.h"
 #include "Runtime/GfxDevice/MeshSubsetDrawing.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Graphics/Transform.h"
@@ -28,6 +29,11 @@ Matrix4x4f GetCurrentWorldToCamera()
     RenderManager* manager = GetRenderManagerPtr();
     Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
     return camera != nullptr ? camera->GetWorldToCameraMatrix() : Matrix4x4f::identity;
+}
+
+bool LineStripHasRoom(size_t count)
+{
+    return FrameHasRoomForDraw(2 * int64_t(count) - 2);
 }
 
 void DrawLineStrip(LineParameters& parameters, const Vector3f* points, int count, const ChannelAssigns& channels)
@@ -139,6 +145,8 @@ void LineRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
         DrawNoMesh();
         return;
     }
+    if (!LineStripHasRoom(count))
+        return;
     RibbonPoints points(count);
     GameObject* gameObject = GetGameObject();
     Transform* transform = gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;

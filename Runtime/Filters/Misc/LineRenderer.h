@@ -33,6 +33,9 @@ private:
 // parameters (whose vertex output it sets) and draws it with the view matrix
 // at identity. Nothing is drawn when the chunk is refused.
 void DrawLineStrip(LineParameters& parameters, const Vector3f* points, int count, const ChannelAssigns& channels);
+// Whether the frame's draw budget has room for a strip of count points,
+// asked before its points are gathered; a refusal is counted as the strip's.
+bool LineStripHasRoom(size_t count);
 // The current camera's world-to-camera matrix; identity without a camera.
 Matrix4x4f GetCurrentWorldToCamera();
 

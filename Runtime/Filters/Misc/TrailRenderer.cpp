@@ -172,6 +172,9 @@ void TrailRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
         DrawNoMesh();
         return;
     }
+    // A long trail the frame will refuse is not gathered either.
+    if (!LineStripHasRoom(count))
+        return;
     RibbonPoints points(count);
     for (size_t i = 0; i < count; ++i)
         points.Data()[i] = m_Points[count - 1 - i].position;

@@ -468,14 +468,14 @@ void ParticleRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
     ParticleQuadSetup setup;
     SetupForCamera(*emitter, *camera, setup);
     ParticleArray& particles = emitter->GetParticles();
-    if (m_StretchParticles == kParticleSortedBillboard)
-        SortParticlesBackToFront(particles, setup.particleToCamera);
-
     const size_t count = particles.size();
     DynamicVBO& vbo = g_GfxDevice->GetDynamicVBO();
     void* vertices = nullptr;
+    // Asked first: an emitter the frame refuses is not sorted either.
     if (!vbo.GetChunk(kParticleChannels, uint32_t(count * 4), 0, DynamicVBO::kDrawQuads, &vertices, nullptr))
         return;
+    if (m_StretchParticles == kParticleSortedBillboard)
+        SortParticlesBackToFront(particles, setup.particleToCamera);
     BuildQuads(particles.data(), count, setup, static_cast<ParticleVertex*>(vertices));
     vbo.ReleaseChunk(uint32_t(count * 4), 0);
 

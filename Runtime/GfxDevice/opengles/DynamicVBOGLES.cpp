@@ -16,6 +16,22 @@ bool UsesIndices(int renderMode)
     return renderMode == DynamicVBO::kDrawIndexedTriangles ||
            renderMode == DynamicVBO::kDrawIndexedTriangleStrip;
 }
+
+// The most triangles a chunk of this reservation can draw.
+int64_t ReservedTriangles(int renderMode, uint32_t vertices, uint32_t indices)
+{
+    switch (renderMode)
+    {
+    case DynamicVBO::kDrawIndexedTriangles:
+        return indices / 3;
+    case DynamicVBO::kDrawTriangleStrip:
+        return vertices > 2 ? vertices - 2 : 0;
+    case DynamicVBO::kDrawQuads:
+        return vertices / 2;
+    default:
+        return indices > 2 ? indices - 2 : 0;
+    }
+}
 } // namespace
 
 DynamicGLESVBO::DynamicGLESVBO(GfxDevice& device)
@@ -65,6 +81,15 @@ bool DynamicGLESVBO::GetChunk(uint32_t channelMask, uint32_t maxVertices, uint32
         ErrorString(FormatString("Dynamic vertex buffer: unknown primitive kind %d", renderMode));
         return false;
     }
+    // A chunk the frame will refuse is not built: filling it (a trail's
+    // points, an emitter's particles) costs what its draw would.
+    m_RefusedByBudget = !m_Device.GetDrawBudget().HasRoomFor(ReservedTriangles(renderMode, maxVertices, maxIndices));
+    if (m_RefusedByBudget)
+    {
+        m_Locked = false;
+        m_ChannelMask = 0;
+        return false;
+    }
     m_Locked = true;
     m_MeasuredSource = kNotMeasured;
     m_RenderMode = renderMode;
@@ -106,6 +131,8 @@ bool DynamicGLESVBO::GetChunk(uint32_t channelMask, uint32_t maxVertices, uint32
 
 void DynamicGLESVBO::ReleaseChunk(uint32_t vertexCount, uint32_t indexCount)
 {
+    if (m_RefusedByBudget)
+        return;
     if (vertexCount > m_ReservedVertices || indexCount > m_ReservedIndices)
     {
         ErrorString(
@@ -175,6 +202,8 @@ const DrawExtent& DynamicGLESVBO::ChunkExtent(const GLESDraw& draw, const Channe
 
 void DynamicGLESVBO::DrawChunk(const ChannelAssigns& channels, int triangleCount)
 {
+    if (m_RefusedByBudget)
+        return;
     const GLESDraw draw = ChunkDraw();
     // Charged before anything else, an empty chunk too: it cost its caller
     // the whole way here.

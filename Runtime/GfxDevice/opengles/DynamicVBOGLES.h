@@ -61,6 +61,9 @@ private:
     uint32_t m_ReservedVertices;
     uint32_t m_ReservedIndices;
     int64_t m_ChargedBytes = 0;
+    // The frame's draw budget refused the current chunk, its refusal
+    // counted as its draw's: releasing and drawing it do nothing.
+    bool m_RefusedByBudget = false;
     // The released chunk's extent, for the vertex source it was measured
     // through (kNotMeasured: not yet).
     static const int kNotMeasured = -2;

@@ -168,6 +168,23 @@ def bodies(position_of, count=500):
 CONTACT_BUDGET_ERROR = "Physics contact budget exceeded"
 
 
+def bodies_of_colliders(meeting):
+    """Two bodies (no gravity), each listing 1,000 box colliders on its one
+    game object: all at the body's centre and the bodies overlapping (every
+    collider of one against every one of the other), or in a row and the
+    bodies far apart."""
+    objects = []
+    for which in range(2):
+        components = [body("Body%d" % which)]
+        for index in range(1000):
+            collider = box(1000 * which + index)[0]
+            collider[1]["fields"]["m_Center"] = {"x": 0 if meeting else 1.5 * index, "y": 0, "z": 0}
+            components.append(collider)
+        position = (0.3 * which, 0.3 * which, 0.0) if meeting else (0.0, 0.0, 5000.0 * which)
+        objects += game_object("Pair%d" % which, components, position=position)
+    return objects
+
+
 def mesh_collider(index, mesh):
     return (64, {"name": "M%d" % index, "class": "MeshCollider", "fields": {"m_Mesh": mesh, "m_Enabled": True}})
 
@@ -588,6 +605,10 @@ SHAPES = [
      lambda: body_over_mesh_colliders(100, 1000.0), CONTACT_BUDGET_ERROR),
     ("body-over-1000-mesh-colliders", "physics", lambda: body_over_mesh_colliders(1000, 0.0),
      lambda: body_over_mesh_colliders(1000, 1000.0), CONTACT_BUDGET_ERROR),
+    # Two bodies of a thousand colliders each at one place, against the same
+    # apart: the colliders' pairs a step are bounded, not colliders squared.
+    ("bodies-of-colliders-meeting", "physics", lambda: bodies_of_colliders(True),
+     lambda: bodies_of_colliders(False), CONTACT_BUDGET_ERROR),
     # A character controller's capsule amid the mesh colliders of its own
     # object, against the colliders alone: a capsule the step never pushes.
     ("colliders-with-a-controller", "physics", lambda: colliders_with_controller(True),

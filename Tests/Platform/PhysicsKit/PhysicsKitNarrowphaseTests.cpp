@@ -1,7 +1,8 @@
 // Contacts with concave shapes (meshes, height fields): the triangles a
 // step tests are bounded whatever the colliders naming one mesh, and pairs
 // that can give no response (kinematic bodies and controllers' capsules
-// against static shapes) test none, while triggers still see them.
+// against static shapes) test none, while triggers still see them. The
+// pairs of colliders two touching bodies carry are bounded too.
 
 #include "Platform/PhysicsKit/MemoryStream.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,73 @@ TEST_F(NarrowphaseTest, TrianglesTestedAStepAreBoundedWhateverTheCollidersNaming
             EXPECT_GT(slab->GetGlobalPose().position.y, 0.5f) << "held up by the ground";
         }
     }
+}
+
+// Two bodies whose N colliders each lie at one place would pair N x N
+// colliders, each pair with a manifold of its own. A step tests the first
+// eight pairs of each two bodies and a bounded number more: ten colliders
+// each are tested whole, two and four hundred cost the same bounded work
+// with one error, and a floor under ten thousand single boxes (as many
+// pairs of bodies as that) spends nothing of it.
+TEST_F(NarrowphaseTest, ColliderPairsOfTouchingBodiesAStepAreBoundedWhateverTheirColliders)
+{
+    BodyDesc body;
+    body.mass = 1.0f;
+    body.massSpaceInertia = Vector3f(1, 1, 1);
+    const auto makeBody = [&](int colliders, const Vector3f& position) {
+        std::vector<ShapeDesc> boxes(static_cast<size_t>(colliders));
+        std::vector<const ShapeDesc*> shapes;
+        for (ShapeDesc& box : boxes)
+        {
+            box.type = kShapeBox;
+            box.dimensions = Vector3f(0.5f, 0.5f, 0.5f);
+            shapes.push_back(&box);
+        }
+        ActorDesc desc;
+        desc.globalPose.position = position;
+        desc.body = &body;
+        desc.shapes = shapes.data();
+        desc.shapeCount = colliders;
+        return scene->CreateActor(desc);
+    };
+    int64_t boundedWork = 0;
+    for (int colliders : {10, 200, 400})
+    {
+        SCOPED_TRACE(std::to_string(colliders) + " colliders a body");
+        ReplaceScene();
+        Actor* first = makeBody(colliders, Vector3f(0, 10, 0));
+        Actor* second = makeBody(colliders, Vector3f(0.3f, 10.3f, 0));
+        ASSERT_NE(nullptr, first);
+        ASSERT_NE(nullptr, second);
+        Run(1);
+        const int64_t tested = scene->GetExtraChildPairsTestedLastStep();
+        if (colliders == 10)
+        {
+            EXPECT_EQ(10 * 10 - 8, tested);
+            EXPECT_EQ(0u, errors.Count(kBudgetError));
+            continue;
+        }
+        EXPECT_LT(tested, colliders * colliders / 4);
+        EXPECT_EQ(1u, errors.Count(kBudgetError));
+        if (boundedWork == 0)
+            boundedWork = tested;
+        EXPECT_EQ(boundedWork, tested) << "two hundred colliders and four hundred cost the same";
+        Run(2);
+        EXPECT_EQ(1u, errors.Count(kBudgetError)) << "one error a scene";
+        EXPECT_TRUE(std::isfinite(second->GetGlobalPose().position.y));
+    }
+
+    ReplaceScene();
+    ShapeDesc floor;
+    floor.type = kShapeBox;
+    floor.dimensions = Vector3f(60, 0.5f, 60);
+    ASSERT_NE(nullptr, Make(floor, Vector3f(0, -0.5f, 0), nullptr));
+    for (int x = 0; x < 100; ++x)
+        for (int z = 0; z < 100; ++z)
+            ASSERT_NE(nullptr, makeBody(1, Vector3f(float(x) - 50, 0.5f, float(z) - 50)));
+    Run(2);
+    EXPECT_EQ(0, scene->GetExtraChildPairsTestedLastStep());
+    EXPECT_EQ(0u, errors.Count(kBudgetError));
 }
 
 // Neither a kinematic body nor a controller's capsule is pushed by static

@@ -469,6 +469,63 @@ TEST_F(VertexBuffers, TheFrameDrawBudgetSkipsEveryPathsDrawsPastIt)
     m_Device->DeleteVBO(vbo);
 }
 
+// A chunk is built only when the frame has room for the most triangles it
+// can draw: one the budget would refuse is not handed out (its filling
+// would cost what the draw does), its refusal counted once, and a chunk
+// that fits is drawn and charged once.
+TEST_F(VertexBuffers, AChunkTheFrameWouldRefuseIsNotHandedOut)
+{
+    // count: the vertices of the plain kinds, the indices of the indexed ones.
+    struct Case
+    {
+        const char* name;
+        int renderMode;
+        uint32_t count;
+        bool handedOut;
+    };
+    const Case cases[] = {
+        {"strip of 100", DynamicVBO::kDrawTriangleStrip, 102, true},
+        {"strip of 101", DynamicVBO::kDrawTriangleStrip, 103, false},
+        {"50 quads", DynamicVBO::kDrawQuads, 200, true},
+        {"51 quads", DynamicVBO::kDrawQuads, 204, false},
+        {"100 indexed", DynamicVBO::kDrawIndexedTriangles, 300, true},
+        {"101 indexed", DynamicVBO::kDrawIndexedTriangles, 303, false},
+        {"indexed strip of 100", DynamicVBO::kDrawIndexedTriangleStrip, 102, true},
+        {"indexed strip of 101", DynamicVBO::kDrawIndexedTriangleStrip, 103, false},
+    };
+    const ChannelAssigns channels = DirectChannels(kVertexChannelMaskVertex);
+    DynamicVBO& dynamic = m_Device->GetDynamicVBO();
+    GraphicsDrawBudget& budget = m_Device->GetDrawBudget();
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        budget = GraphicsDrawBudget();
+        budget.SetLimits(10, 100);
+        LogCapture log;
+        m_Device->BeginFrameStats(true);
+        const bool indexed = test.renderMode == DynamicVBO::kDrawIndexedTriangles ||
+                             test.renderMode == DynamicVBO::kDrawIndexedTriangleStrip;
+        const uint32_t vertexCount = indexed ? 8 : test.count;
+        const uint32_t indexCount = indexed ? test.count : 0;
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        EXPECT_EQ(test.handedOut, dynamic.GetChunk(kVertexChannelMaskVertex, vertexCount, indexCount,
+                                                   test.renderMode, &vertices, &indices));
+        EXPECT_EQ(test.handedOut ? 0 : 1, budget.GetSkippedDraws());
+        EXPECT_EQ(test.handedOut ? 0 : 1, log.Count("Draw budget of a frame exceeded"));
+        EXPECT_EQ(0, budget.GetFrameDrawCalls()) << "not charged before its draw";
+        if (!test.handedOut)
+            continue;
+        std::memset(vertices, 0, size_t(vertexCount) * 3 * sizeof(float));
+        if (indices != nullptr)
+            std::memset(indices, 0, size_t(indexCount) * sizeof(uint16_t));
+        dynamic.ReleaseChunk(vertexCount, indexCount);
+        dynamic.DrawChunk(channels, 100);
+        EXPECT_EQ(1, budget.GetFrameDrawCalls());
+        EXPECT_EQ(0, budget.GetSkippedDraws());
+    }
+}
+
 // Every path charges the frame the share of the view its vertices' box
 // covers times the layers they lie in, read through the pass's vertex
 // source; a mesh range is measured again once its vertices change; past
