@@ -241,6 +241,12 @@ void AudioManager::CloseAudioSystem()
     m_System->Close();
 }
 
+void AudioManager::StopOutput()
+{
+    if (m_System != nullptr)
+        m_System->Close();
+}
+
 void AudioManager::ReloadAudioSystem()
 {
     CloseAudioSystem();

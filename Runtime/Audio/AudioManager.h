@@ -113,6 +113,9 @@ public:
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void ReloadAudioSystem();
     void CloseAudioSystem();
+    // Ends the kit's output and its threads, every engine object left as it
+    // is: for a quit that leaves the engine standing to the process's end.
+    void StopOutput();
 
     void Update();
     void FixedUpdate();

@@ -23,4 +23,5 @@ void InstallAudioPlayerLoopHooks()
     audio.fixedUpdate = [](Object& manager) { static_cast<AudioManager&>(manager).FixedUpdate(); };
     audio.update = [](Object& manager) { static_cast<AudioManager&>(manager).Update(); };
     audio.setPause = [](Object& manager, bool paused) { static_cast<AudioManager&>(manager).SetPause(paused); };
+    audio.stopOutput = [](Object& manager) { static_cast<AudioManager&>(manager).StopOutput(); };
 }

@@ -31,7 +31,9 @@ namespace
 
 std::unique_ptr<PathNamePersistentManager> s_PersistentManager;
 // Kept, never freed, while a loading thread abandoned at quit may still use it.
-PathNamePersistentManager* s_AbandonedPersistentManager = nullptr;
+// Volatile: a pointer only ever written could be dropped, and the leak
+// checker would then count what it keeps as lost.
+PathNamePersistentManager* volatile s_AbandonedPersistentManager = nullptr;
 // The quit flag while no input manager keeps it.
 bool s_QuitRequested = false;
 
@@ -212,6 +214,22 @@ bool NotifyPlayerQuit(bool forceQuit)
     return true;
 }
 
+namespace
+{
+
+// The engine left standing at the quit keeps its audio output mixing on its
+// own threads: they end before the process's end, whose clean-up of the
+// audio library they would otherwise meet mid-render.
+void StopAudioOutputLeftStanding()
+{
+    void (*stopOutput)(Object&) = GetPlayerLoopSeams().audio.stopOutput;
+    Object* audioManager = GetManagerPtrFromContext(ManagerContext::kAudioManager);
+    if (stopOutput != nullptr && audioManager != nullptr)
+        stopOutput(*audioManager);
+}
+
+} // namespace
+
 bool PlayerCleanup(bool cleanupEverything, bool forceQuit)
 {
     SetPlayerPause(kPlayerDeepPause);
@@ -240,7 +258,10 @@ bool PlayerCleanup(bool cleanupEverything, bool forceQuit)
     }
     CallHook(seams.shell.inputShutdown);
     if (loadingThreadAbandoned)
+    {
+        StopAudioOutputLeftStanding();
         s_AbandonedPersistentManager = s_PersistentManager.release();
+    }
     s_PersistentManager.reset();
     return true;
 }

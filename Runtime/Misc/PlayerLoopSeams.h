@@ -137,6 +137,8 @@ struct PlayerLoopSeams
         void (*fixedUpdate)(Object& audioManager);
         void (*update)(Object& audioManager);
         void (*setPause)(Object& audioManager, bool paused);
+        // A quit that leaves the engine standing (see PlayerCleanup).
+        void (*stopOutput)(Object& audioManager);
     } audio;
 
     // The animation manager, manager-context index 8.
