@@ -335,13 +335,56 @@ bool KitBroadphase::WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBro
             continue;
         }
         btDbvtProxy* proxy = static_cast<btDbvtProxy*>(node->data);
+        const size_t limit = size_t(KitPairCache::kPileOverlaps);
         if (TestAabbAgainstAabb2(start[0], start[1], proxy->m_aabbMin, proxy->m_aabbMax) &&
-            ++atStart > size_t(KitPairCache::kPileOverlaps))
+            (atStart += ShapesHoldingStart(*proxy, start, limit - atStart)) > limit)
             return true;
         ++m_QueryLeavesMet;
         callback.process(proxy);
     }
     return false;
+}
+
+// A compound's children are tested one by one, each from inside: a body of
+// many colliders at one point is a pile in one leaf. Its tree is in the
+// body's frame, so the start's bounds are carried into it (grown to hold
+// them turned).
+size_t KitBroadphase::ShapesHoldingStart(const btDbvtProxy& proxy, const btVector3 start[2], size_t limit)
+{
+    const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy.m_clientObject);
+    if (object == nullptr || !object->getCollisionShape()->isCompound())
+        return 1;
+    const btCompoundShape& compound = *static_cast<const btCompoundShape*>(object->getCollisionShape());
+    btVector3 low, high;
+    btTransformAabb(start[0], start[1], 0.0f, object->getWorldTransform().inverse(), low, high);
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(low, high);
+    size_t held = 0;
+    const btDbvt* tree = compound.getDynamicAabbTree();
+    if (tree == nullptr)
+    {
+        // A body still taking its children (a load) has no tree yet.
+        for (int i = 0; i < compound.getNumChildShapes() && held <= limit; ++i)
+        {
+            compound.getChildShape(i)->getAabb(compound.getChildTransform(i), low, high);
+            held += Intersect(bounds, btDbvtVolume::FromMM(low, high)) ? 1 : 0;
+        }
+        return std::max<size_t>(held, 1);
+    }
+    m_ChildWalk.clear();
+    if (tree->m_root != nullptr)
+        m_ChildWalk.push_back(tree->m_root);
+    while (!m_ChildWalk.empty() && held <= limit)
+    {
+        const btDbvtNode* node = m_ChildWalk.back();
+        m_ChildWalk.pop_back();
+        if (!Intersect(bounds, node->volume))
+            continue;
+        if (node->isleaf())
+            ++held;
+        else
+            m_ChildWalk.insert(m_ChildWalk.end(), {node->childs[0], node->childs[1]});
+    }
+    return std::max<size_t>(held, 1);
 }
 
 void KitBroadphase::ReportQueryCut(const btVector3& at)

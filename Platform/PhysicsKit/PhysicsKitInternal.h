@@ -542,6 +542,10 @@ private:
     // it stopped there.
     bool WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBroadphaseRayCallback& callback,
                    const btVector3& aabbMin, const btVector3& aabbMax, const btVector3 start[2]);
+    // The shapes of the proxy's object whose bounds hold the query's start
+    // (world bounds start[0]..start[1]): a compound's children, counted up
+    // to one past limit; one for any other object.
+    size_t ShapesHoldingStart(const btDbvtProxy& proxy, const btVector3 start[2], size_t limit);
     void ReportQueryCut(const btVector3& at);
     // The cache Bullet's broadphase owns (and frees).
     KitPairCache* m_Pairs;
@@ -554,6 +558,7 @@ private:
     int64_t m_LeavesMet = 0;
     // A query's nodes left to walk, kept between queries.
     std::vector<const btDbvtNode*> m_QueryWalk;
+    std::vector<const btDbvtNode*> m_ChildWalk;
     int64_t m_QueryLeavesMet = 0;
     int64_t m_QueriesCut = 0;
 };

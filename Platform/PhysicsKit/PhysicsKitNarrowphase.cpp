@@ -4,6 +4,7 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 namespace physkit
 {
@@ -108,12 +109,6 @@ struct MeteredQuery
 };
 
 } // namespace
-
-void KitWorld::rayTest(const btVector3& from, const btVector3& to, RayResultCallback& callback) const
-{
-    MeteredQuery metered(m_Scene.triangleMeter);
-    btDiscreteDynamicsWorld::rayTest(from, to, callback);
-}
 
 void KitWorld::convexSweepTest(const btConvexShape* shape, const btTransform& from, const btTransform& to,
                                ConvexResultCallback& callback, btScalar allowedPenetration) const
@@ -234,7 +229,92 @@ template <class Concave> struct Metered final : Concave
     }
 };
 
+// A ray's hits on a mesh's triangles, handed to the query's callback as
+// Bullet hands them (the normal turned to the world, the triangle named).
+struct MeshRayHits final : btTriangleRaycastCallback
+{
+    MeshRayHits(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result,
+                const btCollisionObject& object)
+        : btTriangleRaycastCallback(from, to, result.m_flags), m_Result(result), m_Object(object)
+    {
+        m_hitFraction = result.m_closestHitFraction;
+    }
+
+    btScalar reportHit(const btVector3& normalLocal, btScalar fraction, int partId, int triangleIndex) override
+    {
+        btCollisionWorld::LocalShapeInfo triangle;
+        triangle.m_shapePart = partId;
+        triangle.m_triangleIndex = triangleIndex;
+        btCollisionWorld::LocalRayResult hit(&m_Object, &triangle, m_Object.getWorldTransform().getBasis() * normalLocal,
+                                             fraction);
+        return m_Result.addSingleResult(hit, true);
+    }
+
+    btCollisionWorld::RayResultCallback& m_Result;
+    const btCollisionObject& m_Object;
+};
+
+// Bullet's walk of the objects along a ray, as its own rayTest does, but for
+// the kit's meshes: Bullet runs a mesh's own ray walk with a callback of its
+// own, which no meter sees, so a ray through a mesh of many triangles
+// stacked on its path tested them all. Here their triangles are charged.
+struct RayWalk final : btBroadphaseRayCallback
+{
+    RayWalk(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result,
+            TriangleMeter& meter)
+        : m_From(btQuaternion::getIdentity(), from), m_To(btQuaternion::getIdentity(), to), m_Result(result),
+          m_Meter(meter)
+    {
+        btVector3 direction = to - from;
+        direction.normalize();
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            m_rayDirectionInverse[axis] = direction[axis] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / direction[axis];
+            m_signs[axis] = m_rayDirectionInverse[axis] < 0.0f;
+        }
+        m_lambda_max = direction.dot(to - from);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        if (m_Result.m_closestHitFraction == 0.0f)
+            return false;
+        btCollisionObject& object = *static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!m_Result.needsCollision(object.getBroadphaseHandle()))
+            return true;
+        const btCollisionShape* shape = object.getCollisionShape();
+        if (shape->getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE)
+            TestMesh(object, static_cast<const btScaledBvhTriangleMeshShape&>(*shape));
+        else
+            btCollisionWorld::rayTestSingle(m_From, m_To, &object, shape, object.getWorldTransform(), m_Result);
+        return true;
+    }
+
+    void TestMesh(const btCollisionObject& object, const btScaledBvhTriangleMeshShape& shape)
+    {
+        if (!m_Meter.Open())
+            return;
+        const btTransform toObject = object.getWorldTransform().inverse();
+        const btVector3 scale = shape.getLocalScaling();
+        const btVector3 from = (toObject * m_From.getOrigin()) / scale, to = (toObject * m_To.getOrigin()) / scale;
+        MeshRayHits hits(from, to, m_Result, object);
+        MeteredTriangles metered(hits, m_Meter);
+        const_cast<btBvhTriangleMeshShape*>(shape.getChildShape())->performRaycast(&metered, from, to);
+    }
+
+    btTransform m_From, m_To;
+    btCollisionWorld::RayResultCallback& m_Result;
+    TriangleMeter& m_Meter;
+};
+
 } // namespace
+
+void KitWorld::rayTest(const btVector3& from, const btVector3& to, RayResultCallback& callback) const
+{
+    MeteredQuery metered(m_Scene.triangleMeter);
+    RayWalk walk(from, to, callback, m_Scene.triangleMeter);
+    m_broadphasePairCache->rayTest(from, to, walk);
+}
 
 btCollisionShape* NewMeteredMeshShape(btBvhTriangleMeshShape* mesh)
 {

@@ -78,6 +78,10 @@ struct NarrowphaseTest : KitSceneTest
                 triangles.insert(triangles.end(), {corner, corner + 1, corner + kCells + 2, corner,
                                                    corner + kCells + 2, corner + kCells + 1});
             }
+        return Cooked(points, triangles);
+    }
+    static TriangleMesh* Cooked(const std::vector<float>& points, const std::vector<uint32_t>& triangles)
+    {
         MeshDesc desc;
         desc.vertexCount = uint32_t(points.size() / 3);
         desc.triangleCount = uint32_t(triangles.size() / 3);
@@ -325,6 +329,44 @@ TEST_F(NarrowphaseTest, TrianglesASweepTestsAreBoundedWhateverTheCollidersNaming
     }
 }
 
+// A ray's triangles are charged to the query's allowance as a sweep's are:
+// through 5,000 triangles stacked on its path it tests 4,096, with one
+// error, and still hits; over the plain ground it tests a few and hits.
+TEST_F(NarrowphaseTest, TrianglesARayTestsAreBoundedWhateverTheMeshStacksOnItsPath)
+{
+    std::vector<float> points;
+    std::vector<uint32_t> triangles;
+    for (uint32_t i = 0; i < 5000; ++i)
+    {
+        points.insert(points.end(), {-4.0f, 0.0f, -4.0f, 4.0f, 0.0f, -4.0f, 0.0f, 0.0f, 4.0f});
+        triangles.insert(triangles.end(), {3 * i, 3 * i + 1, 3 * i + 2});
+    }
+    TriangleMesh* stacked = Cooked(points, triangles);
+    ASSERT_NE(nullptr, stacked);
+    ShapeDesc shape;
+    shape.type = kShapeMesh;
+    shape.triangleMesh = stacked;
+    ASSERT_NE(nullptr, Make(shape, Vector3f(0, 0, 0), nullptr));
+    ASSERT_NE(nullptr, Ground(kMeshGround));
+    const struct
+    {
+        float x;
+        int64_t atMost;
+        size_t errorsAfter;
+    } rays[] = {{0.0f, 4096, 1}, {6.0f, 16, 1}};
+    for (const auto& ray : rays)
+    {
+        RaycastHit hit;
+        ASSERT_TRUE(scene->RaycastClosestShape(Vector3f(ray.x, 2, 0.5f), Vector3f(0, -1, 0), kAllShapes, ~0u, 5.0f, hit));
+        EXPECT_NEAR(2.0f, hit.distance, 1e-3f) << ray.x;
+        EXPECT_LE(scene->GetTrianglesTestedLastQuery(), ray.atMost) << ray.x;
+        EXPECT_GT(scene->GetTrianglesTestedLastQuery(), 0) << ray.x;
+        EXPECT_EQ(ray.errorsAfter, errors.Count("Physics query budget exceeded")) << ray.x;
+    }
+    ReplaceScene();
+    ReleaseTriangleMesh(stacked);
+}
+
 // Whatever the engine moves (a kinematic body, a static actor, a shape set
 // in place) leaves the pairs it left the step after, also against a slab
 // asleep on the ground, and wakes no one: a trigger touches nothing. Each
@@ -394,7 +436,7 @@ TEST_F(NarrowphaseTest, WhatTheEngineMovesLeavesASleepingSlabsPairs)
         ASSERT_NE(nullptr, mover);
         Run(30);
 
-        // Its lower part reaches 0.3 into the top it is lowered onto.
+        // Its lower half reaches into the top it is lowered onto.
         const Vector3f into(slabsTrigger ? 11.0f : 0.0f, 0, 0);
         for (const Vector3f& target : {into, away})
         {

@@ -1879,6 +1879,58 @@ TEST_F(PhysicsKitTest, ARayFromInsideAPileMeetsAShareOfItAndTheGroundBeyond)
     EXPECT_LE(large, 130);
 }
 
+// A body of many colliders at one point is a pile in one leaf: its children
+// holding a query's start count toward the pile's share, so a ray or a
+// controller's sweep from inside it is cut with one error, and what lies
+// beyond is still met. Bodies of fewer children, or children apart, are
+// tested whole.
+TEST_F(PhysicsKitTest, AQueryFromInsideABodyOfManyCollidersAtOnePointMeetsAShareOfIt)
+{
+    struct Case
+    {
+        const char* name;
+        int bodies, childrenEach;
+        bool apart;
+        size_t cuts;
+    };
+    const Case cases[] = {
+        {"one body of 300 at one point", 1, 300, false, 1},
+        {"three bodies of 50 at one point", 3, 50, false, 1},
+        {"one body of 100 at one point", 1, 100, false, 0},
+        {"one body of 300 apart", 1, 300, true, 0},
+    };
+    for (const Case& test : cases)
+    {
+        ReplaceScene();
+        m_Errors.errors.clear();
+        MakeFloor();
+        for (int body = 0; body < test.bodies; ++body)
+        {
+            std::vector<ShapeDesc> children;
+            for (int index = 0; index < test.childrenEach; ++index)
+            {
+                const Vector3f apart(float(index % 20) - 9.5f, 0, float(index / 20) - 7.5f);
+                children.push_back(Sphere(0.3f, test.apart ? apart : Vector3f(0, 0, 0)));
+            }
+            MakeActor(children, Vector3f(0.25f, 2, 0), false);
+        }
+        Run(1);
+        RaycastHit hit;
+        ASSERT_TRUE(m_Scene->RaycastClosestShape(Vector3f(0, 2, 0), Vector3f(0, -1, 0), kAllShapes, ~0u, 10.0f, hit));
+        EXPECT_NEAR(2.0f, hit.distance, 0.01f) << test.name << ": the floor beyond";
+        ControllerManager* manager = ControllerManager::Create();
+        CapsuleControllerDesc desc;
+        desc.position = ExtendedVec3{0.0, 2.0, 0.0};
+        desc.radius = 0.2f;
+        desc.height = 0.2f;
+        Controller* controller = manager->CreateController(m_Scene, desc);
+        controller->Move(Vector3f(0.1f, 0, 0), ~0u, 0.0f);
+        EXPECT_GT(controller->GetPosition().x, 0.05) << test.name << ": it leaves what it starts in";
+        manager->Release();
+        EXPECT_EQ(test.cuts, m_Errors.Count("Physics query budget exceeded")) << test.name;
+    }
+}
+
 // A controller's capsule starting inside another shape (another capsule, a
 // box) leaves it unswept; one only touching a wall is stopped by it.
 TEST_F(PhysicsKitTest, AControllerLeavesWhatItStartsInsideButNotWhatItTouches)
