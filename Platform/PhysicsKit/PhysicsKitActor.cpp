@@ -150,8 +150,7 @@ void ActorImpl::PlaceOrigin(const btTransform& origin, bool teleport)
 
 void ActorImpl::UpdateBounds()
 {
-    if (body->getBroadphaseHandle() != nullptr)
-        scene->world->updateSingleAabb(body.get());
+    scene->PlaceBounds(body.get());
 }
 
 void ActorImpl::SyncTriggers()
@@ -170,8 +169,7 @@ void ActorImpl::SyncTriggers()
             known = true;
         }
         shape->triggerObject->setWorldTransform(origin * shape->LeafPose());
-        if (shape->triggerObject->getBroadphaseHandle() != nullptr)
-            scene->world->updateSingleAabb(shape->triggerObject.get());
+        scene->PlaceBounds(shape->triggerObject.get());
     }
 }
 
@@ -237,8 +235,7 @@ void ActorImpl::ReplaceBulletShape(ShapeImpl& shape, const btCollisionShape* pre
     {
         shape.triggerObject->setCollisionShape(replacement);
         scene->ForgetContactPointsOf(shape.triggerObject.get());
-        if (shape.triggerObject->getBroadphaseHandle() != nullptr)
-            scene->world->updateSingleAabb(shape.triggerObject.get());
+        scene->PlaceBounds(shape.triggerObject.get());
         return;
     }
     scene->ForgetContactPointsOf(body.get());

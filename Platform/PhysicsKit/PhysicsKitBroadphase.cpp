@@ -140,15 +140,31 @@ void* KitPairCache::removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProx
 
 // Last place first: the last pair moving into a place freed is never one
 // still to be dropped, so the pairs left keep the order they had.
-void KitPairCache::DropRefusedPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher)
+template <class Drop>
+void KitPairCache::DropPairsWhere(btBroadphaseProxy* proxy, btDispatcher* dispatcher, Drop drop)
 {
     const std::vector<int> places = PlacesOfPairs(proxy);
     for (auto place = places.rbegin(); place != places.rend(); ++place)
     {
         const btBroadphasePair pair = getOverlappingPairArray()[*place];
-        if (!needsBroadphaseCollision(pair.m_pProxy0, pair.m_pProxy1))
+        if (drop(pair))
             removeOverlappingPair(pair.m_pProxy0, pair.m_pProxy1, dispatcher);
     }
+}
+
+void KitPairCache::DropRefusedPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher)
+{
+    DropPairsWhere(proxy, dispatcher,
+                   [this](const btBroadphasePair& pair) { return !needsBroadphaseCollision(pair.m_pProxy0, pair.m_pProxy1); });
+}
+
+void KitPairCache::DropPairsApart(btBroadphaseProxy* proxy, btDispatcher* dispatcher)
+{
+    DropPairsWhere(proxy, dispatcher, [](const btBroadphasePair& pair) {
+        const btDbvtNode* a = static_cast<const btDbvtProxy*>(pair.m_pProxy0)->leaf;
+        const btDbvtNode* b = static_cast<const btDbvtProxy*>(pair.m_pProxy1)->leaf;
+        return a != nullptr && b != nullptr && !Intersect(a->volume, b->volume);
+    });
 }
 
 std::vector<int> KitPairCache::PlacesOfPairs(btBroadphaseProxy* proxy)

@@ -402,10 +402,13 @@ public:
     int64_t GetRefusedPairs() const { return m_Refused; }
     // Drops (and cleans) the proxy's pairs that the filter now refuses.
     void DropRefusedPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher);
+    // Drops (and cleans) the proxy's pairs whose leaves no longer meet.
+    void DropPairsApart(btBroadphaseProxy* proxy, btDispatcher* dispatcher);
 
 private:
     using PartnerSets = std::unordered_map<const btBroadphaseProxy*, std::unordered_set<btBroadphaseProxy*>>;
     static size_t PartnerCount(const PartnerSets& sets, const btBroadphaseProxy* proxy);
+    template <class Drop> void DropPairsWhere(btBroadphaseProxy* proxy, btDispatcher* dispatcher, Drop drop);
     bool HasSpentPileShare(const btBroadphaseProxy* proxy) const;
     void ReportPileRefused(const btBroadphaseProxy& member) const;
     // Places in the pair array of the proxy's pairs, ascending.
@@ -551,6 +554,7 @@ struct KitBroadphase final : btDbvtBroadphase
     // for those now allowed, in place. Taking the object out and putting it
     // back cost the tree's re-join besides its own pairs.
     void Refilter(btBroadphaseProxy* proxy, btDispatcher* dispatcher);
+    void DropPairsApart(btBroadphaseProxy* proxy, btDispatcher* dispatcher) { m_Pairs->DropPairsApart(proxy, dispatcher); }
 
 private:
     void JoinWaiting() const;
@@ -723,6 +727,13 @@ struct SceneImpl final : Scene
     // The object's pairs under the filter's new rules (its own pairs and one
     // search) ...
     void Refilter(btCollisionObject* object);
+    // The object placed by the engine rather than by the step (a pose set,
+    // a kinematic target, a trigger following its actor, a shape changed):
+    // its bounds, and the pairs it left end at once. Bullet drops pairs
+    // apart only a few a step and only while something moves, and a point
+    // left along its normal stays valid, so a pair with a sleeping body kept
+    // its points (and a trigger its "inside") for good.
+    void PlaceBounds(btCollisionObject* object);
     // ... and under a new kind (static, kinematic or moving): it leaves the
     // world and comes back, joining the set of its kind.
     void Rejoin(btCollisionObject* object);

@@ -836,6 +836,14 @@ void SceneImpl::Refilter(btCollisionObject* object)
     broadphase->Refilter(object->getBroadphaseHandle(), dispatcher.get());
 }
 
+void SceneImpl::PlaceBounds(btCollisionObject* object)
+{
+    if (object->getBroadphaseHandle() == nullptr)
+        return;
+    world->updateSingleAabb(object);
+    broadphase->DropPairsApart(object->getBroadphaseHandle(), dispatcher.get());
+}
+
 void SceneImpl::Rejoin(btCollisionObject* object)
 {
     if (object == nullptr || object->getBroadphaseHandle() == nullptr)

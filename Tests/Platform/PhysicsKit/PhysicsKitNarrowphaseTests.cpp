@@ -32,6 +32,22 @@ enum GroundKind
     kFieldGround,
 };
 
+// Entries and leaves of triggers with shapes of one type.
+struct TriggerCounts final : TriggerReport
+{
+    explicit TriggerCounts(ShapeType counted) : counted(counted) {}
+    void OnTrigger(Shape&, Shape& other, uint32_t status) override
+    {
+        if (other.GetType() != counted)
+            return;
+        entered += status == kShapeTriggerOnEnter;
+        left += status == kShapeTriggerOnLeave;
+    }
+    ShapeType counted;
+    int entered = 0;
+    int left = 0;
+};
+
 struct NarrowphaseTest : KitSceneTest
 {
     void SetUp() override
@@ -316,18 +332,7 @@ TEST_F(NarrowphaseTest, ATriggerOverAMeshEntersWhateverTheContactsSpent)
     for (int i = 0; i < 100; ++i)
         ASSERT_NE(nullptr, Ground(kMeshGround));
     ASSERT_NE(nullptr, Slab(false));
-    struct Triggers final : TriggerReport
-    {
-        void OnTrigger(Shape&, Shape& other, uint32_t status) override
-        {
-            if (other.GetType() != kShapeMesh)
-                return;
-            entered += status == kShapeTriggerOnEnter;
-            left += status == kShapeTriggerOnLeave;
-        }
-        int entered = 0;
-        int left = 0;
-    } triggers;
+    TriggerCounts triggers(kShapeMesh);
     scene->SetTriggerReport(&triggers);
     BodyDesc body;
     body.mass = 1.0f;
@@ -429,6 +434,96 @@ TEST_F(NarrowphaseTest, TrianglesARayTestsAreBoundedWhateverTheMeshStacksOnItsPa
     }
     ReplaceScene();
     ReleaseTriangleMesh(stacked);
+}
+
+// Whatever the engine moves (a kinematic body, a static actor, a shape set
+// in place) leaves the pairs it left the step after, also against a slab
+// asleep on the ground, and wakes no one: a trigger touches nothing. Each
+// row lowers a trigger into the slab's top, or a solid body into the
+// slab's own trigger, and lifts it straight off along the contacts' normal,
+// where the points it left would still hold.
+TEST_F(NarrowphaseTest, WhatTheEngineMovesLeavesASleepingSlabsPairs)
+{
+    enum Mover
+    {
+        kKinematicTrigger,
+        kStaticTrigger,
+        kShapeOfAStaticTrigger,
+        kKinematicIntoTheSlabsTrigger,
+    };
+    const struct
+    {
+        const char* name;
+        Mover mover;
+    } cases[] = {
+        {"a kinematic body's trigger", kKinematicTrigger},
+        {"a static actor's trigger", kStaticTrigger},
+        {"a static trigger shape set in place", kShapeOfAStaticTrigger},
+        {"a kinematic body into the slab's own trigger", kKinematicIntoTheSlabsTrigger},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ReplaceScene();
+        ASSERT_NE(nullptr, Ground(kMeshGround));
+        TriggerCounts triggers(kShapeBox);
+        scene->SetTriggerReport(&triggers);
+        // The slab at rest on the ground (its top at 2), asleep from the
+        // start; for the last row with a trigger over it (its top at 3).
+        const bool slabsTrigger = c.mover == kKinematicIntoTheSlabsTrigger;
+        ShapeDesc slabShapes[2];
+        slabShapes[0].type = kShapeBox;
+        slabShapes[0].dimensions = Vector3f(8.5f, 1.0f, 8.5f);
+        slabShapes[1].type = kShapeBox;
+        slabShapes[1].dimensions = Vector3f(2.0f, 1.0f, 2.0f);
+        slabShapes[1].localPose.position = Vector3f(11, 0, 0);
+        slabShapes[1].flags = kShapeTriggerFlags;
+        const ShapeDesc* slabList[] = {&slabShapes[0], &slabShapes[1]};
+        BodyDesc slabBody;
+        slabBody.mass = 1.0f;
+        slabBody.massSpaceInertia = Vector3f(1, 1, 1);
+        slabBody.sleeping = true;
+        ActorDesc slabDesc;
+        slabDesc.globalPose.position = Vector3f(0, 1, 0);
+        slabDesc.body = &slabBody;
+        slabDesc.shapes = slabList;
+        slabDesc.shapeCount = slabsTrigger ? 2 : 1;
+        Actor* slab = scene->CreateActor(slabDesc);
+        ASSERT_NE(nullptr, slab);
+
+        ShapeDesc zone;
+        zone.type = kShapeBox;
+        zone.dimensions = Vector3f(2.0f, 1.0f, 2.0f);
+        zone.flags = slabsTrigger ? 0 : kShapeTriggerFlags;
+        BodyDesc kinematic;
+        kinematic.mass = 1.0f;
+        kinematic.massSpaceInertia = Vector3f(1, 1, 1);
+        kinematic.flags |= kBodyKinematic;
+        const bool movedAsKinematic = c.mover == kKinematicTrigger || slabsTrigger;
+        const Vector3f away(0, 20, 0);
+        Actor* mover = Make(zone, away, movedAsKinematic ? &kinematic : nullptr);
+        ASSERT_NE(nullptr, mover);
+        Run(30);
+
+        // Its lower half reaches into the top it is lowered onto.
+        const Vector3f into(slabsTrigger ? 11.0f : 0.0f, 0, 0);
+        for (const Vector3f& target : {into, away})
+        {
+            Pose pose;
+            pose.position = target;
+            if (movedAsKinematic)
+                mover->MoveGlobalPosition(target);
+            else if (c.mover == kStaticTrigger)
+                mover->SetGlobalPosition(target);
+            else
+                mover->GetShape(0)->SetGlobalPose(pose);
+            Run(2);
+            EXPECT_TRUE(slab->IsSleeping()) << "a trigger wakes no one";
+        }
+        EXPECT_EQ(1, triggers.entered);
+        EXPECT_EQ(1, triggers.left);
+        scene->SetTriggerReport(nullptr);
+    }
 }
 
 } // namespace
