@@ -884,6 +884,66 @@ void BM_BodiesOfBoxesSpread(benchmark::State& state)
 }
 BENCHMARK(BM_BodiesOfBoxesSpread)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// Two bodies of k box-collider children each, all at one point: the
+// bodies apart (the baseline: no pair of them), at one place (k x k child
+// pairs overlap, of which a step makes a bounded number), or one body over
+// k static boxes at that point (k pairs of actors, each overlapping all k
+// children). Made and stepped once untimed; three steps timed, per child
+// of a body ("per_child") at 500 and 3,000, 6,000 an iteration. A step's
+// walk of the children stops where the step's pairs run out: per child at
+// one place within 2x at both counts.
+enum class ChildrenMeet
+{
+    kApart,
+    kAtOnePlace,
+    kOverStatics,
+};
+
+void TwoSetsOfBoxChildren(benchmark::State& state, ChildrenMeet meet)
+{
+    InRounds(state, 6000, "per_child", [meet](RoundTimer& timer, int count) {
+        timer.Pause();
+        EngineScene scene(0);
+        std::vector<GameObject*> owners;
+        for (int i = 0; i < 2; ++i)
+        {
+            const bool body = i == 0 || meet != ChildrenMeet::kOverStatics;
+            GameObject* owner = CreateGameObject("Body", "Transform", body ? "Rigidbody" : nullptr, nullptr);
+            const float x = meet == ChildrenMeet::kApart ? 20.0f * float(i) : 0.0f;
+            owner->QueryComponent<Transform>()->SetPosition(Vector3f(x, 10.0f, 0.0f));
+            for (GameObject* child : MakeGameObjects(count, true, owner->QueryComponent<Transform>()))
+                AddBox(*child);
+            owners.push_back(owner);
+        }
+        scene.Step();
+        timer.Resume();
+        for (int step = 0; step < 3; ++step)
+            scene.Step();
+        timer.Pause();
+        for (GameObject* owner : owners)
+            DestroyObjectHighLevel(owner);
+        timer.Resume();
+    });
+}
+
+void BM_BodiesOfBoxChildrenApart(benchmark::State& state)
+{
+    TwoSetsOfBoxChildren(state, ChildrenMeet::kApart);
+}
+BENCHMARK(BM_BodiesOfBoxChildrenApart)->Arg(500)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+void BM_BodiesOfBoxChildrenAtOnePlace(benchmark::State& state)
+{
+    TwoSetsOfBoxChildren(state, ChildrenMeet::kAtOnePlace);
+}
+BENCHMARK(BM_BodiesOfBoxChildrenAtOnePlace)->Arg(500)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+void BM_BodyOfBoxChildrenOverStaticBoxes(benchmark::State& state)
+{
+    TwoSetsOfBoxChildren(state, ChildrenMeet::kOverStatics);
+}
+BENCHMARK(BM_BodyOfBoxChildrenOverStaticBoxes)->Arg(500)->Arg(3000)->Unit(benchmark::kMillisecond);
+
 // Bodies of a box each, spread, stepped once (untimed); then every game
 // object changes its layer ("changed" 1; 0: none, the baseline) and the
 // scene steps (timed): per body ("per_body") at 1,000 and 10,000, 10,000 an

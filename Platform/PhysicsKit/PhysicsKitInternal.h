@@ -516,6 +516,23 @@ private:
     int m_PairsOfLastActors = 0;
 };
 
+// What becomes of a pair of two touching actors' children: made, refused by
+// the filter (their layers, an ignored pair), or refused by the step's
+// child-pair budget (and so every later pair of the two actors this step).
+enum class ChildPairVerdict
+{
+    kMade,
+    kFiltered,
+    kOverBudget,
+};
+// Filters and meters a child pair of two touching actors (either a leaf
+// shape of a compound); a shape that is no kit shape is made.
+ChildPairVerdict ConsiderChildPair(const btCollisionShape* a, const btCollisionShape* b);
+
+// The dispatcher pairs two actors' compounds with the kit's walk of their
+// children, which ends where the step's child pairs run out.
+void UseKitCompoundPairs(btCollisionDispatcher& dispatcher);
+
 // A mesh shape (over the mesh's shared BVH) and a height-field shape whose
 // walks of their triangles are charged to their scene's meter.
 btCollisionShape* NewMeteredMeshShape(btBvhTriangleMeshShape* mesh);

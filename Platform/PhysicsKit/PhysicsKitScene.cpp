@@ -68,17 +68,11 @@ const ShapeImpl* PlainShapeOf(const btCollisionObject* object)
     return shape->isCompound() ? nullptr : ShapeOfLeaf(shape);
 }
 
-// Compound bodies: Bullet pairs the children itself, so the per-shape
-// filter runs again here, for every child pair it considers, and a step's
-// child pairs are metered here.
+// Bodies against single shapes: Bullet pairs a compound's children with the
+// other object itself, and asks here for every child it considers.
 bool ChildShapesMayCollide(const btCollisionShape* a, const btCollisionShape* b)
 {
-    const ShapeImpl* shapeA = ShapeOfLeaf(a);
-    const ShapeImpl* shapeB = ShapeOfLeaf(b);
-    if (shapeA == nullptr || shapeB == nullptr)
-        return true;
-    SceneImpl& scene = *shapeA->actor->scene;
-    return scene.ShapesMayCollide(shapeA, shapeB) && scene.childPairMeter.Charge(shapeA->actor, shapeB->actor);
+    return ConsiderChildPair(a, b) == ChildPairVerdict::kMade;
 }
 
 // The higher combine mode of the two decides; an unknown mode averages.
@@ -144,6 +138,26 @@ bool CombineShapeMaterials(btManifoldPoint& point, const btCollisionObjectWrappe
                                           material1.restitution, material1.restitutionCombineMode);
     return false;
 }
+
+} // namespace
+
+// The per-shape filter runs again for every child pair, and a step's child
+// pairs are metered here.
+ChildPairVerdict ConsiderChildPair(const btCollisionShape* a, const btCollisionShape* b)
+{
+    const ShapeImpl* shapeA = ShapeOfLeaf(a);
+    const ShapeImpl* shapeB = ShapeOfLeaf(b);
+    if (shapeA == nullptr || shapeB == nullptr)
+        return ChildPairVerdict::kMade;
+    SceneImpl& scene = *shapeA->actor->scene;
+    if (!scene.ShapesMayCollide(shapeA, shapeB))
+        return ChildPairVerdict::kFiltered;
+    return scene.childPairMeter.Charge(shapeA->actor, shapeB->actor) ? ChildPairVerdict::kMade
+                                                                       : ChildPairVerdict::kOverBudget;
+}
+
+namespace
+{
 
 void InstallBulletHooks()
 {
@@ -696,6 +710,7 @@ SceneImpl::SceneImpl()
     // full pool come from the heap, scattered, slowing every step.
     configuration.reset(new btDefaultCollisionConfiguration());
     dispatcher.reset(new btCollisionDispatcher(configuration.get()));
+    UseKitCompoundPairs(*dispatcher);
     broadphase.reset(new KitBroadphase());
     solver.reset(new btSequentialImpulseConstraintSolver());
     world.reset(new KitWorld(*this, dispatcher.get(), broadphase.get(), solver.get(), configuration.get()));

@@ -7,6 +7,7 @@
 #include "Platform/PhysicsKit/MemoryStream.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Tests/Platform/PhysicsKit/KitSceneTest.h"
+#include "Tests/Platform/PhysicsKit/PoseHash.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,78 @@ TEST_F(NarrowphaseTest, ColliderPairsOfTouchingBodiesAStepAreBoundedWhateverThei
     Run(2);
     EXPECT_EQ(0, scene->GetExtraChildPairsTestedLastStep());
     EXPECT_EQ(0u, errors.Count(kBudgetError));
+}
+
+// Bodies of several colliders each (crates of eight boxes, dumbbells of two
+// spheres and a capsule) tumble onto a floor of two boxes and onto each
+// other for 300 steps: every pair of their colliders is made within the
+// free allowance, and the poses hash to a pinned value. How the kit walks
+// the colliders of two touching bodies must not move a contact.
+TEST_F(NarrowphaseTest, BodiesOfSeveralCollidersSettleToTheirPinnedPoses)
+{
+    MaterialDesc rough;
+    rough.dynamicFriction = rough.staticFriction = 0.6f;
+    scene->GetMaterialFromIndex(0)->LoadFromDesc(rough);
+    const auto makeActor = [&](const std::vector<ShapeDesc>& parts, const Pose& pose, const BodyDesc* body) {
+        std::vector<const ShapeDesc*> shapes;
+        for (const ShapeDesc& part : parts)
+            shapes.push_back(&part);
+        ActorDesc desc;
+        desc.globalPose = pose;
+        desc.body = body;
+        desc.shapes = shapes.data();
+        desc.shapeCount = int(shapes.size());
+        return scene->CreateActor(desc);
+    };
+    const auto box = [](const Vector3f& halfExtents, const Vector3f& at) {
+        ShapeDesc shape;
+        shape.type = kShapeBox;
+        shape.dimensions = halfExtents;
+        shape.localPose.position = at;
+        return shape;
+    };
+    std::vector<ShapeDesc> floor = {box(Vector3f(30, 0.5f, 60), Vector3f(-30, -0.5f, 0)),
+                                    box(Vector3f(30, 0.5f, 60), Vector3f(30, -0.5f, 0))};
+    ASSERT_NE(nullptr, makeActor(floor, Pose(), nullptr));
+
+    std::vector<ShapeDesc> crate;
+    for (int i = 0; i < 8; ++i)
+        crate.push_back(box(Vector3f(0.25f, 0.25f, 0.25f),
+                            Vector3f(i & 1 ? 0.25f : -0.25f, i & 2 ? 0.25f : -0.25f, i & 4 ? 0.25f : -0.25f)));
+    std::vector<ShapeDesc> dumbbell(3);
+    dumbbell[0].radius = dumbbell[1].radius = 0.35f;
+    dumbbell[0].localPose.position = Vector3f(0, 0.7f, 0);
+    dumbbell[1].localPose.position = Vector3f(0, -0.7f, 0);
+    dumbbell[2].type = kShapeCapsule;
+    dumbbell[2].radius = 0.1f;
+    dumbbell[2].height = 1.0f;
+
+    BodyDesc body;
+    body.mass = 1.0f;
+    body.massSpaceInertia = Vector3f(1, 1, 1);
+    std::vector<Actor*> bodies;
+    for (int i = 0; i < 10; ++i)
+    {
+        Pose pose;
+        pose.position = Vector3f(0.15f * float(i % 3) - 0.1f, 0.6f + 1.1f * float(i), 0.07f * float(i % 4));
+        pose.rotation = AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.2f * float(i));
+        Actor* actor = makeActor(i % 4 == 3 ? dumbbell : crate, pose, &body);
+        ASSERT_NE(nullptr, actor);
+        actor->UpdateMassFromShapes(0.0f, 1.0f + float(i % 3));
+        bodies.push_back(actor);
+    }
+    int64_t extraPairs = 0;
+    for (int step = 0; step < 300; ++step)
+    {
+        Run(1);
+        extraPairs += scene->GetExtraChildPairsTestedLastStep();
+    }
+    for (const Actor* actor : bodies)
+        EXPECT_GT(actor->GetGlobalPose().position.y, 0.0f) << "resting on the floor or on each other";
+    EXPECT_EQ(0u, errors.Count(kBudgetError));
+    EXPECT_GT(extraPairs, 0) << "bodies that pair more colliders than the free ones";
+    const uint64_t hash = HashPoses(bodies);
+    EXPECT_EQ(0x27751ebe8df2ac7ull, hash) << std::hex << hash;
 }
 
 // Neither a kinematic body nor a controller's capsule is pushed by static

@@ -2,6 +2,7 @@
 // bodies, what it refuses, ray queries and a deterministic simulation.
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Tests/Platform/PhysicsKit/PoseHash.h"
 #include "Tests/Platform/PhysicsKit/RecordingErrorStream.h"
 
 #include <gtest/gtest.h>
@@ -490,21 +491,6 @@ TEST_F(PhysicsKitTest, ContinuousCollisionSweepsAgainstStaticShapesAndOnRequestB
 
 // A small mixed stack stepped 300 times: the poses hash to a pinned value,
 // the same on every run in this process.
-uint64_t HashPoses(const std::vector<Actor*>& actors)
-{
-    uint64_t hash = 1469598103934665603ull;
-    for (const Actor* actor : actors)
-    {
-        Pose pose = actor->GetGlobalPose();
-        const float values[] = {pose.position.x, pose.position.y, pose.position.z, pose.rotation.x,
-                                pose.rotation.y, pose.rotation.z, pose.rotation.w};
-        unsigned char bytes[sizeof(values)];
-        std::memcpy(bytes, values, sizeof(values));
-        for (unsigned char byte : bytes)
-            hash = (hash ^ byte) * 1099511628211ull;
-    }
-    return hash;
-}
 
 // A chain of four boxes hinged about z from a point in the world, swinging
 // past the stack, and a ball held in the x-y plane by the game's plane joint.
