@@ -1,17 +1,21 @@
-// The narrowphase of two actors' compounds: the pairs of their children
-// whose bounds meet, each with a collision algorithm of its own, walked
-// child tree against child tree. It makes the same child pairs, in the same
-// order and with the same algorithms, as Bullet's own compound-compound
-// algorithm, whose contacts and solver order the scenes rely on; but its
-// walk ends where the step's child pairs run out. Bullet's walk went on to
-// every overlapping pair of leaves however many were refused: two bodies of
-// 3,000 colliders at one place visited nine million a step.
+// The narrowphase of an actor's compound: against another actor's compound,
+// the pairs of their children whose bounds meet, walked child tree against
+// child tree; against a single shape, the children under its bounds. Each
+// child pair has a collision algorithm of its own. These make the same child
+// pairs, in the same order and with the same algorithms, as Bullet's own
+// compound algorithms, whose contacts and solver order the scenes rely on;
+// but their walks end where the step's child pairs run out. Bullet's walks
+// went on to every overlapping leaf however many were refused: two bodies of
+// 3,000 colliders at one place visited nine million pairs a step, and a body
+// of 3,000 over as many static boxes as many again.
 
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btHashedSimplePairCache.h>
+
+#include <map>
 
 namespace physkit
 {
@@ -54,25 +58,61 @@ bool VolumesMeet(const btDbvtAabbMm& a, const btDbvtAabbMm& b, const btTransform
     return Intersect(a, btDbvtAabbMm::FromMM(low - growth, high + growth));
 }
 
-class CompoundPairs final : public btActivatingCollisionAlgorithm
+// What both walks share: their child algorithms come from the dispatcher
+// with the pair's shared manifold (none at the top), and go back to it.
+class ChildAlgorithms : public btActivatingCollisionAlgorithm
+{
+public:
+    ChildAlgorithms(const btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper* body0,
+                    const btCollisionObjectWrapper* body1)
+        : btActivatingCollisionAlgorithm(info, body0, body1), m_SharedManifold(info.m_manifold)
+    {
+    }
+    // The kit steps discretely: a compound pair is asked for no time of impact.
+    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                   btManifoldResult*) override
+    {
+        return 0.0f;
+    }
+
+protected:
+    void FreeAlgorithm(btCollisionAlgorithm* algorithm)
+    {
+        algorithm->~btCollisionAlgorithm();
+        m_dispatcher->freeCollisionAlgorithm(algorithm);
+    }
+    // The points of a child pair's manifolds, moved with the two bodies:
+    // those that no longer hold leave before the walk adds new ones.
+    static void RefreshContactPoints(btCollisionAlgorithm& child, btManifoldResult& result)
+    {
+        btManifoldArray manifolds;
+        child.getAllContactManifolds(manifolds);
+        for (int m = 0; m < manifolds.size(); ++m)
+        {
+            if (manifolds[m]->getNumContacts() == 0)
+                continue;
+            result.setPersistentManifold(manifolds[m]);
+            result.refreshContactPoints();
+            result.setPersistentManifold(nullptr);
+        }
+    }
+
+    btPersistentManifold* m_SharedManifold;
+};
+
+class CompoundPairs final : public ChildAlgorithms
 {
 public:
     CompoundPairs(const btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper* body0,
                   const btCollisionObjectWrapper* body1)
-        : btActivatingCollisionAlgorithm(info, body0, body1), m_SharedManifold(info.m_manifold),
-          m_Revision0(CompoundOf(body0).getUpdateRevision()), m_Revision1(CompoundOf(body1).getUpdateRevision())
+        : ChildAlgorithms(info, body0, body1), m_Revision0(CompoundOf(body0).getUpdateRevision()),
+          m_Revision1(CompoundOf(body1).getUpdateRevision())
     {
     }
     ~CompoundPairs() override { RemoveChildAlgorithms(); }
 
     void processCollision(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
                           const btDispatcherInfo& info, btManifoldResult* result) override;
-    // Bullet asks a compound pair for no time of impact in a discrete step.
-    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
-                                   btManifoldResult*) override
-    {
-        return 0.0f;
-    }
     void getAllContactManifolds(btManifoldArray& manifolds) override
     {
         btSimplePairArray& pairs = m_Pairs->getOverlappingPairArray();
@@ -83,8 +123,6 @@ public:
 
 private:
     void RemoveChildAlgorithms();
-    void RefreshContactPoints(btManifoldResult& result);
-    // Walks the two child trees; false once the step's pairs ran out.
     void WalkChildTrees(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
                         const btDispatcherInfo& info, btManifoldResult& result);
     // A leaf pair the walk met: false when no further pair may be made.
@@ -92,14 +130,8 @@ private:
                     const btCollisionObjectWrapper* body1, const btDispatcherInfo& info, btManifoldResult& result);
     void DropPairsApart(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
                         btScalar threshold);
-    void FreeAlgorithm(btCollisionAlgorithm* algorithm)
-    {
-        algorithm->~btCollisionAlgorithm();
-        m_dispatcher->freeCollisionAlgorithm(algorithm);
-    }
 
     std::unique_ptr<btHashedSimplePairCache> m_Pairs = std::make_unique<btHashedSimplePairCache>();
-    btPersistentManifold* m_SharedManifold;
     int m_Revision0;
     int m_Revision1;
 };
@@ -128,32 +160,12 @@ void CompoundPairs::processCollision(const btCollisionObjectWrapper* body0, cons
         m_Revision0 = compound0.getUpdateRevision();
         m_Revision1 = compound1.getUpdateRevision();
     }
-    RefreshContactPoints(*result);
-    WalkChildTrees(body0, body1, info, *result);
-    DropPairsApart(body0, body1, result->m_closestPointDistanceThreshold);
-}
-
-// The points of every child pair's manifolds, moved with the two bodies:
-// those that no longer hold leave before the walk adds new ones.
-void CompoundPairs::RefreshContactPoints(btManifoldResult& result)
-{
-    btManifoldArray manifolds;
     btSimplePairArray& pairs = m_Pairs->getOverlappingPairArray();
     for (int i = 0; i < pairs.size(); ++i)
-    {
-        if (pairs[i].m_userPointer == nullptr)
-            continue;
-        static_cast<btCollisionAlgorithm*>(pairs[i].m_userPointer)->getAllContactManifolds(manifolds);
-        for (int m = 0; m < manifolds.size(); ++m)
-        {
-            if (manifolds[m]->getNumContacts() == 0)
-                continue;
-            result.setPersistentManifold(manifolds[m]);
-            result.refreshContactPoints();
-            result.setPersistentManifold(nullptr);
-        }
-        manifolds.resize(0);
-    }
+        if (pairs[i].m_userPointer != nullptr)
+            RefreshContactPoints(*static_cast<btCollisionAlgorithm*>(pairs[i].m_userPointer), *result);
+    WalkChildTrees(body0, body1, info, *result);
+    DropPairsApart(body0, body1, result->m_closestPointDistanceThreshold);
 }
 
 // Bullet's order of the walk, node pair by node pair from an explicit
@@ -207,15 +219,10 @@ bool CompoundPairs::PairLeaves(int index0, int index1, const btCollisionObjectWr
 {
     const PlacedChild child0(body0, index0, result.m_closestPointDistanceThreshold);
     const PlacedChild child1(body1, index1, 0.0f);
-    switch (ConsiderChildPair(child0.shape, child1.shape))
-    {
-    case ChildPairVerdict::kOverBudget:
-        return false;
-    case ChildPairVerdict::kFiltered:
-        return true;
-    case ChildPairVerdict::kMade:
-        break;
-    }
+    // A pair over budget ends the walk; one the filter refuses is passed by.
+    const ChildPairVerdict verdict = ConsiderChildPair(child0.shape, child1.shape);
+    if (verdict != ChildPairVerdict::kMade)
+        return verdict == ChildPairVerdict::kFiltered;
     if (!TestAabbAgainstAabb2(child0.low, child0.high, child1.low, child1.high))
         return true;
     btCollisionObjectWrapper wrap0(body0, child0.shape, body0->getCollisionObject(), child0.world, -1, index0);
@@ -271,17 +278,196 @@ void CompoundPairs::DropPairsApart(const btCollisionObjectWrapper* body0, const 
         m_Pairs->removeOverlappingPair(pair.first, pair.second);
 }
 
+// A compound against a single shape (either side): the children under the
+// shape's bounds, each with its algorithm, held by child index so that a
+// pair costs what it touches rather than the compound's children.
+class CompoundAgainstShape final : public ChildAlgorithms
+{
+public:
+    CompoundAgainstShape(const btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper* body0,
+                         const btCollisionObjectWrapper* body1, bool swapped)
+        : ChildAlgorithms(info, body0, body1), m_Swapped(swapped),
+          m_Revision(CompoundOf(swapped ? body1 : body0).getUpdateRevision())
+    {
+    }
+    ~CompoundAgainstShape() override { RemoveChildAlgorithms(); }
+
+    void processCollision(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
+                          const btDispatcherInfo& info, btManifoldResult* result) override;
+    void getAllContactManifolds(btManifoldArray& manifolds) override
+    {
+        for (const auto& child : m_Children)
+            child.second->getAllContactManifolds(manifolds);
+    }
+
+private:
+    void RemoveChildAlgorithms()
+    {
+        for (const auto& child : m_Children)
+            FreeAlgorithm(child.second);
+        m_Children.clear();
+    }
+    // A child under the shape's bounds: false when no further pair may be made.
+    bool PairChild(int index, const btCollisionObjectWrapper* compound, const btCollisionObjectWrapper* other,
+                   const btDispatcherInfo& info, btManifoldResult& result);
+    void DropChildrenApart(const btCollisionObjectWrapper* compound, const btCollisionObjectWrapper* other);
+
+    bool m_Swapped;
+    int m_Revision;
+    // In child order: the algorithms leave in it, and their manifolds with
+    // them, as the solver's order of manifolds always had it.
+    std::map<int, btCollisionAlgorithm*> m_Children;
+};
+
+void CompoundAgainstShape::processCollision(const btCollisionObjectWrapper* body0,
+                                            const btCollisionObjectWrapper* body1, const btDispatcherInfo& info,
+                                            btManifoldResult* result)
+{
+    const btCollisionObjectWrapper* compound = m_Swapped ? body1 : body0;
+    const btCollisionObjectWrapper* other = m_Swapped ? body0 : body1;
+    const btCompoundShape& shape = CompoundOf(compound);
+    if (shape.getUpdateRevision() != m_Revision)
+    {
+        RemoveChildAlgorithms();
+        m_Revision = shape.getUpdateRevision();
+    }
+    // The kit settles every compound's tree before a step.
+    const btDbvt* tree = shape.getDynamicAabbTree();
+    if (shape.getNumChildShapes() == 0 || tree == nullptr || tree->m_root == nullptr)
+        return;
+    for (const auto& child : m_Children)
+        RefreshContactPoints(*child.second, *result);
+
+    btVector3 low, high;
+    const btTransform otherInCompound = compound->getWorldTransform().inverse() * other->getWorldTransform();
+    other->getCollisionShape()->getAabb(otherInCompound, low, high);
+    const btScalar grow = result->m_closestPointDistanceThreshold;
+    const btVector3 growth(grow, grow, grow);
+    const btDbvtVolume bounds = btDbvtVolume::FromMM(low - growth, high + growth);
+    btAlignedObjectArray<const btDbvtNode*> stack;
+    stack.reserve(btDbvt::SIMPLE_STACKSIZE);
+    stack.push_back(tree->m_root);
+    while (stack.size() > 0)
+    {
+        const btDbvtNode* node = stack[stack.size() - 1];
+        stack.pop_back();
+        if (!Intersect(node->volume, bounds))
+            continue;
+        if (node->isinternal())
+        {
+            stack.push_back(node->childs[0]);
+            stack.push_back(node->childs[1]);
+        }
+        else if (!PairChild(node->dataAsInt, compound, other, info, *result))
+        {
+            // Every later child of this pair would be refused alike.
+            break;
+        }
+    }
+    DropChildrenApart(compound, other);
+}
+
+bool CompoundAgainstShape::PairChild(int index, const btCollisionObjectWrapper* compound,
+                                     const btCollisionObjectWrapper* other, const btDispatcherInfo& info,
+                                     btManifoldResult& result)
+{
+    const btScalar threshold = result.m_closestPointDistanceThreshold;
+    const btCollisionShape* childShape = CompoundOf(compound).getChildShape(index);
+    const ChildPairVerdict verdict = ConsiderChildPair(other->getCollisionShape(), childShape);
+    if (verdict != ChildPairVerdict::kMade)
+        return verdict == ChildPairVerdict::kFiltered;
+    const PlacedChild child(compound, index, threshold);
+    btVector3 otherLow, otherHigh;
+    other->getCollisionShape()->getAabb(other->getWorldTransform(), otherLow, otherHigh);
+    if (!TestAabbAgainstAabb2(child.low, child.high, otherLow, otherHigh))
+        return true;
+    btCollisionObjectWrapper wrap(compound, child.shape, compound->getCollisionObject(), child.world, -1, index);
+    btCollisionAlgorithm* algorithm = nullptr;
+    const bool closestPoints = threshold > 0.0f;
+    if (closestPoints)
+    {
+        algorithm = m_dispatcher->findAlgorithm(&wrap, other, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+    }
+    else
+    {
+        auto held = m_Children.find(index);
+        if (held == m_Children.end())
+        {
+            algorithm = m_dispatcher->findAlgorithm(&wrap, other, m_SharedManifold, BT_CONTACT_POINT_ALGORITHMS);
+            if (algorithm == nullptr)
+                return true;
+            m_Children.emplace(index, algorithm);
+        }
+        else
+        {
+            algorithm = held->second;
+        }
+    }
+    // The result names the child in the compound's place, on its side.
+    const bool compoundFirst = result.getBody0Internal() == compound->getCollisionObject();
+    const btCollisionObjectWrapper* outer = compoundFirst ? result.getBody0Wrap() : result.getBody1Wrap();
+    if (compoundFirst)
+    {
+        result.setBody0Wrap(&wrap);
+        result.setShapeIdentifiersA(-1, index);
+    }
+    else
+    {
+        result.setBody1Wrap(&wrap);
+        result.setShapeIdentifiersB(-1, index);
+    }
+    algorithm->processCollision(&wrap, other, info, &result);
+    if (compoundFirst)
+        result.setBody0Wrap(outer);
+    else
+        result.setBody1Wrap(outer);
+    if (closestPoints)
+        FreeAlgorithm(algorithm);
+    return true;
+}
+
+void CompoundAgainstShape::DropChildrenApart(const btCollisionObjectWrapper* compound,
+                                             const btCollisionObjectWrapper* other)
+{
+    btVector3 otherLow, otherHigh;
+    other->getCollisionShape()->getAabb(other->getWorldTransform(), otherLow, otherHigh);
+    for (auto child = m_Children.begin(); child != m_Children.end();)
+    {
+        const PlacedChild placed(compound, child->first, 0.0f);
+        if (TestAabbAgainstAabb2(placed.low, placed.high, otherLow, otherHigh))
+        {
+            ++child;
+            continue;
+        }
+        FreeAlgorithm(child->second);
+        child = m_Children.erase(child);
+    }
+}
+
+// The dispatcher's pool holds algorithms up to the size of Bullet's largest.
+static_assert(sizeof(CompoundPairs) <= sizeof(btCompoundCompoundCollisionAlgorithm), "fits the dispatcher's pool");
+static_assert(sizeof(CompoundAgainstShape) <= sizeof(btCompoundCompoundCollisionAlgorithm),
+              "fits the dispatcher's pool");
+
 struct CompoundPairsMaker final : btCollisionAlgorithmCreateFunc
 {
     btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
                                                    const btCollisionObjectWrapper* body0,
                                                    const btCollisionObjectWrapper* body1) override
     {
-        // The dispatcher's pool holds algorithms up to the size of Bullet's own.
-        static_assert(sizeof(CompoundPairs) <= sizeof(btCompoundCompoundCollisionAlgorithm),
-                      "fits the dispatcher's pool");
         void* memory = info.m_dispatcher1->allocateCollisionAlgorithm(int(sizeof(CompoundPairs)));
         return new (memory) CompoundPairs(info, body0, body1);
+    }
+};
+
+struct CompoundAgainstShapeMaker final : btCollisionAlgorithmCreateFunc
+{
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
+                                                   const btCollisionObjectWrapper* body0,
+                                                   const btCollisionObjectWrapper* body1) override
+    {
+        void* memory = info.m_dispatcher1->allocateCollisionAlgorithm(int(sizeof(CompoundAgainstShape)));
+        return new (memory) CompoundAgainstShape(info, body0, body1, m_swapped);
     }
 };
 
@@ -289,8 +475,18 @@ struct CompoundPairsMaker final : btCollisionAlgorithmCreateFunc
 
 void UseKitCompoundPairs(btCollisionDispatcher& dispatcher)
 {
-    static CompoundPairsMaker s_Maker;
-    dispatcher.registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE, &s_Maker);
+    static CompoundPairsMaker s_Pairs;
+    static CompoundAgainstShapeMaker s_CompoundFirst;
+    static CompoundAgainstShapeMaker s_CompoundSecond;
+    s_CompoundSecond.m_swapped = true;
+    for (int other = 0; other < MAX_BROADPHASE_COLLISION_TYPES; ++other)
+    {
+        if (other == COMPOUND_SHAPE_PROXYTYPE)
+            continue;
+        dispatcher.registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, other, &s_CompoundFirst);
+        dispatcher.registerCollisionCreateFunc(other, COMPOUND_SHAPE_PROXYTYPE, &s_CompoundSecond);
+    }
+    dispatcher.registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE, &s_Pairs);
 }
 
 } // namespace physkit

@@ -262,9 +262,50 @@ TEST_F(NarrowphaseTest, ColliderPairsOfTouchingBodiesAStepAreBoundedWhateverThei
     EXPECT_EQ(0u, errors.Count(kBudgetError));
 }
 
+// A body of N colliders over N static boxes at one place: N pairs of
+// actors, each pairing its static box with every collider. The first eight
+// of each pair are free: ten over ten test two more each, with no error;
+// three hundred over three hundred spend the step's budget whole, with one
+// error, and stop there.
+TEST_F(NarrowphaseTest, ColliderPairsOfABodyOverStaticBoxesAreBoundedAlike)
+{
+    BodyDesc body;
+    body.mass = 1.0f;
+    body.massSpaceInertia = Vector3f(1, 1, 1);
+    for (int colliders : {10, 300})
+    {
+        SCOPED_TRACE(std::to_string(colliders) + " colliders over as many static boxes");
+        ReplaceScene();
+        ShapeDesc box;
+        box.type = kShapeBox;
+        box.dimensions = Vector3f(0.5f, 0.5f, 0.5f);
+        std::vector<ShapeDesc> boxes(static_cast<size_t>(colliders), box);
+        std::vector<const ShapeDesc*> shapes;
+        for (int i = 0; i < colliders; ++i)
+        {
+            boxes[size_t(i)].localPose.position = Vector3f(0.001f * float(i), 0, 0);
+            shapes.push_back(&boxes[size_t(i)]);
+            ASSERT_NE(nullptr, Make(box, Vector3f(0, 10, 0), nullptr));
+        }
+        ActorDesc desc;
+        desc.globalPose.position = Vector3f(0, 10.2f, 0);
+        desc.body = &body;
+        desc.shapes = shapes.data();
+        desc.shapeCount = colliders;
+        Actor* actor = scene->CreateActor(desc);
+        ASSERT_NE(nullptr, actor);
+        Run(1);
+        const bool withinBudget = colliders == 10;
+        const int64_t stepBudget = 8192;
+        EXPECT_EQ(withinBudget ? 10 * (10 - 8) : stepBudget, scene->GetExtraChildPairsTestedLastStep());
+        EXPECT_EQ(withinBudget ? 0u : 1u, errors.Count(kBudgetError));
+        EXPECT_TRUE(std::isfinite(actor->GetGlobalPose().position.y));
+    }
+}
+
 // Bodies of several colliders each (crates of eight boxes, dumbbells of two
-// spheres and a capsule) tumble onto a floor of two boxes and onto each
-// other for 300 steps: every pair of their colliders is made within the
+// spheres and a capsule) and of one (a box, a ball) tumble onto a floor of
+// two boxes, a step of one, and onto each other for 300 steps: every pair of their colliders is made within the
 // free allowance, and the poses hash to a pinned value. How the kit walks
 // the colliders of two touching bodies must not move a contact.
 TEST_F(NarrowphaseTest, BodiesOfSeveralCollidersSettleToTheirPinnedPoses)
@@ -293,6 +334,9 @@ TEST_F(NarrowphaseTest, BodiesOfSeveralCollidersSettleToTheirPinnedPoses)
     std::vector<ShapeDesc> floor = {box(Vector3f(30, 0.5f, 60), Vector3f(-30, -0.5f, 0)),
                                     box(Vector3f(30, 0.5f, 60), Vector3f(30, -0.5f, 0))};
     ASSERT_NE(nullptr, makeActor(floor, Pose(), nullptr));
+    Pose stepPose;
+    stepPose.position = Vector3f(0.4f, 0.1f, 0.0f);
+    ASSERT_NE(nullptr, makeActor({box(Vector3f(0.3f, 0.1f, 0.3f), Vector3f(0, 0, 0))}, stepPose, nullptr));
 
     std::vector<ShapeDesc> crate;
     for (int i = 0; i < 8; ++i)
@@ -305,17 +349,20 @@ TEST_F(NarrowphaseTest, BodiesOfSeveralCollidersSettleToTheirPinnedPoses)
     dumbbell[2].type = kShapeCapsule;
     dumbbell[2].radius = 0.1f;
     dumbbell[2].height = 1.0f;
+    ShapeDesc ball;
+    ball.radius = 0.35f;
 
     BodyDesc body;
     body.mass = 1.0f;
     body.massSpaceInertia = Vector3f(1, 1, 1);
     std::vector<Actor*> bodies;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 14; ++i)
     {
         Pose pose;
         pose.position = Vector3f(0.15f * float(i % 3) - 0.1f, 0.6f + 1.1f * float(i), 0.07f * float(i % 4));
         pose.rotation = AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.2f * float(i));
-        Actor* actor = makeActor(i % 4 == 3 ? dumbbell : crate, pose, &body);
+        const std::vector<ShapeDesc> single = {i % 2 == 0 ? box(Vector3f(0.3f, 0.2f, 0.3f), Vector3f(0, 0, 0)) : ball};
+        Actor* actor = makeActor(i % 5 == 4 || i >= 12 ? single : i % 4 == 3 ? dumbbell : crate, pose, &body);
         ASSERT_NE(nullptr, actor);
         actor->UpdateMassFromShapes(0.0f, 1.0f + float(i % 3));
         bodies.push_back(actor);
@@ -331,7 +378,7 @@ TEST_F(NarrowphaseTest, BodiesOfSeveralCollidersSettleToTheirPinnedPoses)
     EXPECT_EQ(0u, errors.Count(kBudgetError));
     EXPECT_GT(extraPairs, 0) << "bodies that pair more colliders than the free ones";
     const uint64_t hash = HashPoses(bodies);
-    EXPECT_EQ(0x27751ebe8df2ac7ull, hash) << std::hex << hash;
+    EXPECT_EQ(0xf70ec356ee7fd1eeull, hash) << std::hex << hash;
 }
 
 // Neither a kinematic body nor a controller's capsule is pushed by static
