@@ -104,7 +104,7 @@ void ChildPairMeter::EndStep()
                   "allows (many colliders of two bodies overlap at one place); the pairs past it are left out");
 }
 
-// Bullet pairs one compound pair's children in one walk, so a pair of
+// A compound pair's children are paired in one walk, so a pair of
 // actors not seen just before starts a new pair.
 bool ChildPairMeter::Charge(const void* actorA, const void* actorB)
 {
