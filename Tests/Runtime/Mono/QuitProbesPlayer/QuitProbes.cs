@@ -58,6 +58,9 @@ namespace QuitProbesPlayer
                     Application.RegisterLogCallbackThreaded(OnLog);
                     s_Timer = new Timer(_ => LogSome(), null, 0, 1);
                     break;
+                case "pool-poll-at-quit":
+                    ThreadPool.QueueUserWorkItem(_ => PollForever());
+                    break;
                 case "pool-spin-at-quit":
                     ThreadPool.QueueUserWorkItem(_ => AllocateForever());
                     break;
@@ -122,6 +125,17 @@ namespace QuitProbesPlayer
         {
             for (;;)
                 LogSome();
+        }
+
+        // An honest poller: it wakes every 50 ms and logs.
+        static void PollForever()
+        {
+            for (;;)
+            {
+                Thread.Sleep(50);
+                Interlocked.Increment(ref ProbeAct.Entries);
+                Debug.Log("poll");
+            }
         }
 
         static void AllocateForever()
