@@ -1,0 +1,25 @@
+# Plays the quit-probes bundle (QuitProbes.cs) for 30 frames with its script
+# doing ACT, and expects status 0 within the limit and the act's last line:
+#   log-exception-recursion: an exception whose text logs another of its kind
+#     through the engine's logging of script exceptions, without end; the
+#     recursion is refused near the stack's end and the frames go on;
+#   lock-at-quit: a thread a script started logs under a lock that the
+#     script's OnDestroy takes at quit to stop it;
+#   pool-engine-at-quit, pool-log-at-quit: thread-pool work items (and a
+#     threaded log callback) call the engine without end through the quit.
+#   -DPLAYER=<program> -DBUNDLE=<folder> -DWORK=<scratch folder> -DACT=<act>
+cmake_minimum_required(VERSION 3.25)
+
+include("${CMAKE_CURRENT_LIST_DIR}/../../../Managed/Game/Host/PlayBundle.cmake")
+
+file(REMOVE_RECURSE "${WORK}")
+set(ENV{QUIT_PROBE_ACT} "${ACT}")
+kestrom_play_headless("${WORK}" 30 120 all)
+set(expected "probe: frame 20 played \\(${ACT}\\)")
+if(ACT STREQUAL "log-exception-recursion")
+    string(APPEND expected ".*probe: recursion returned")
+elseif(ACT STREQUAL "lock-at-quit")
+    string(APPEND expected ".*probe: OnDestroy stopped the worker")
+endif()
+kestrom_expect_play_output(quit-probes-${ACT} "${all}" "AddressSanitizer|Stack overflow" "${expected}")
+file(REMOVE_RECURSE "${WORK}")
