@@ -292,19 +292,29 @@ void KitBroadphase::SetMovingAabb(btDbvtProxy* proxy, const btVector3& aabbMin, 
         PairWithSets(proxy, {FIXED_SET, DYNAMIC_SET});
 }
 
-int PathDepth::MostWithin(btScalar enter, btScalar leave) const
+void PathDepth::Clear()
 {
-    const btScalar end = End(enter, leave);
-    auto at = m_DepthFrom.upper_bound(enter);
-    int most = at == m_DepthFrom.begin() ? 0 : std::prev(at)->second;
-    for (; at != m_DepthFrom.end() && at->first < end; ++at)
-        most = std::max(most, at->second);
-    return most;
+    m_Total = 0;
+    m_Listed.clear();
+    m_Mapped = false;
+    m_DepthFrom.clear();
+    m_Most = 0;
 }
 
-bool PathDepth::FullWithin(btScalar enter, btScalar leave, int limit) const
+bool PathDepth::Fits(btScalar enter, btScalar leave, int count)
 {
-    const btScalar end = End(enter, leave);
+    if (m_Total + count <= m_Limit)
+        return true;
+    Map();
+    return MostWithin(enter, End(leave)) + count <= m_Limit;
+}
+
+bool PathDepth::FullWithin(btScalar enter, btScalar leave, int limit)
+{
+    if (m_Total < limit)
+        return false;
+    Map();
+    const btScalar end = End(leave);
     auto at = m_DepthFrom.upper_bound(enter);
     if (at == m_DepthFrom.begin() || std::prev(at)->second < limit)
         return false;
@@ -314,25 +324,72 @@ bool PathDepth::FullWithin(btScalar enter, btScalar leave, int limit) const
     return true;
 }
 
-int PathDepth::Add(btScalar enter, btScalar leave, int count)
+void PathDepth::Add(btScalar enter, btScalar leave, int count)
 {
-    const btScalar end = End(enter, leave);
+    m_Total += count;
+    const Counted counted{enter, End(leave), count};
+    if (!m_Mapped && m_Total <= m_Limit)
+    {
+        m_Listed.push_back(counted);
+        return;
+    }
+    Map();
+    AddToMap(counted);
+}
+
+int PathDepth::Most()
+{
+    if (m_Mapped)
+        return m_Most;
+    // Ends sort before starts at one point: the stretches are half open.
+    m_Ends.clear();
+    for (const Counted& counted : m_Listed)
+    {
+        m_Ends.emplace_back(counted.enter, counted.count);
+        m_Ends.emplace_back(counted.end, -counted.count);
+    }
+    std::sort(m_Ends.begin(), m_Ends.end());
+    int depth = 0, most = 0;
+    for (const auto& [point, change] : m_Ends)
+        most = std::max(most, depth += change);
+    return most;
+}
+
+btScalar PathDepth::End(btScalar leave)
+{
+    return std::nextafter(leave, std::numeric_limits<btScalar>::infinity());
+}
+
+void PathDepth::Map()
+{
+    if (m_Mapped)
+        return;
+    m_Mapped = true;
+    for (const Counted& counted : m_Listed)
+        AddToMap(counted);
+    m_Listed.clear();
+}
+
+void PathDepth::AddToMap(const Counted& counted)
+{
     // Keys at both ends, each holding the depth that was there.
-    for (btScalar point : {enter, end})
+    for (btScalar point : {counted.enter, counted.end})
     {
         const auto at = m_DepthFrom.lower_bound(point);
         if (at == m_DepthFrom.end() || at->first != point)
             m_DepthFrom.emplace_hint(at, point, at == m_DepthFrom.begin() ? 0 : std::prev(at)->second);
     }
-    int most = 0;
-    for (auto at = m_DepthFrom.find(enter); at->first < end; ++at)
-        most = std::max(most, at->second += count);
-    return most;
+    for (auto at = m_DepthFrom.find(counted.enter); at->first < counted.end; ++at)
+        m_Most = std::max(m_Most, at->second += counted.count);
 }
 
-btScalar PathDepth::End(btScalar /*enter*/, btScalar leave)
+int PathDepth::MostWithin(btScalar enter, btScalar end) const
 {
-    return std::nextafter(leave, std::numeric_limits<btScalar>::infinity());
+    auto at = m_DepthFrom.upper_bound(enter);
+    int most = at == m_DepthFrom.begin() ? 0 : std::prev(at)->second;
+    for (; at != m_DepthFrom.end() && at->first < end; ++at)
+        most = std::max(most, at->second);
+    return most;
 }
 
 // Bullet's walk of a query (a ray, or a shape swept along one, whose bounds
@@ -398,7 +455,7 @@ bool KitBroadphase::WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBro
         if (Stretch(rayFrom, callback, proxy->m_aabbMin, proxy->m_aabbMax, aabbMin, aabbMax, enter, leave))
         {
             const int shapes = ShapesAtOnePoint(*proxy, rayFrom, callback, aabbMin, aabbMax, limit);
-            const bool fits = m_QueryDepth.MostWithin(enter, leave) + shapes <= limit;
+            const bool fits = m_QueryDepth.Fits(enter, leave, shapes);
             const bool across = !fits && shapes <= limit && acrossPile < kQueriedAcrossPile &&
                                 !m_QueryDepth.FullWithin(enter, leave, limit - shapes + 1);
             if (!fits && !across)
@@ -467,11 +524,10 @@ int KitBroadphase::ShapesAtOnePoint(const btDbvtProxy& proxy, const btVector3& r
         return std::min(std::max(compound.getNumChildShapes(), 1), limit + 1);
     const btTransform& pose = object->getWorldTransform();
     m_ChildDepth.Clear();
-    int most = 0;
     m_ChildWalk.clear();
     if (tree->m_root != nullptr)
         m_ChildWalk.push_back(tree->m_root);
-    while (!m_ChildWalk.empty() && most <= limit)
+    while (!m_ChildWalk.empty() && !m_ChildDepth.Exceeded())
     {
         const btDbvtNode* node = m_ChildWalk.back();
         m_ChildWalk.pop_back();
@@ -482,11 +538,11 @@ int KitBroadphase::ShapesAtOnePoint(const btDbvtProxy& proxy, const btVector3& r
         if (!Stretch(rayFrom, callback, low, high, aabbMin, aabbMax, enter, leave))
             continue;
         if (node->isleaf())
-            most = std::max(most, m_ChildDepth.Add(enter, leave, 1));
+            m_ChildDepth.Add(enter, leave, 1);
         else
             m_ChildWalk.insert(m_ChildWalk.end(), {node->childs[0], node->childs[1]});
     }
-    return std::max(most, 1);
+    return std::max(m_ChildDepth.Most(), 1);
 }
 
 void KitBroadphase::ReportQueryCut(const btVector3& at)

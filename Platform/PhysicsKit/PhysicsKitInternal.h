@@ -528,26 +528,49 @@ btCollisionShape* NewMeteredHeightField(int rows, int columns, const short* heig
                                         float highest, bool flipQuadEdges);
 
 // How many objects a query has handed on over each stretch of its path,
-// the path's points as fractions of its length: the stretches where a leaf's
+// the path's points as distances along it: the stretches where a leaf's
 // bounds (grown by the swept shape's) lie along it, each counted as many
-// times as the object has shapes there at once.
+// times as the object has shapes there at once. While no more than a
+// pile's count are handed on in all, no point can hold more: the stretches
+// are only listed, and a query meeting a few objects pays no more.
 class PathDepth
 {
 public:
-    void Clear() { m_DepthFrom.clear(); }
-    // The most objects handed on at one point of enter..leave.
-    int MostWithin(btScalar enter, btScalar leave) const;
-    // Whether every point of enter..leave holds at least limit.
-    bool FullWithin(btScalar enter, btScalar leave, int limit) const;
-    // Counts count objects more over enter..leave; returns the most now
-    // held at one point of it.
-    int Add(btScalar enter, btScalar leave, int count);
+    explicit PathDepth(int limit) : m_Limit(limit) {}
+    void Clear();
+    // Whether count more objects over enter..leave keep each point of it at
+    // most at the limit.
+    bool Fits(btScalar enter, btScalar leave, int count);
+    // Whether every point of enter..leave holds at least limit (at most the
+    // limit given at construction).
+    bool FullWithin(btScalar enter, btScalar leave, int limit);
+    void Add(btScalar enter, btScalar leave, int count);
+    // The most objects held at one point of the path.
+    int Most();
+    // Whether a point holds more than the limit.
+    bool Exceeded() const { return m_Mapped && m_Most > m_Limit; }
 
 private:
+    struct Counted
+    {
+        btScalar enter, end;
+        int count;
+    };
     // The stretch holds at least one point (a ray grazing a corner).
-    static btScalar End(btScalar enter, btScalar leave);
-    // The depth from each key up to the next.
+    static btScalar End(btScalar leave);
+    // From a list to the map of depths, once past the limit.
+    void Map();
+    void AddToMap(const Counted& counted);
+    int MostWithin(btScalar enter, btScalar end) const;
+
+    int m_Limit;
+    int m_Total = 0;
+    std::vector<Counted> m_Listed;
+    bool m_Mapped = false;
+    // The depth from each key up to the next, and the most of them.
     std::map<btScalar, int> m_DepthFrom;
+    int m_Most = 0;
+    std::vector<std::pair<btScalar, int>> m_Ends;
 };
 
 struct KitBroadphase final : btDbvtBroadphase
@@ -635,8 +658,8 @@ private:
     // A query's nodes left to walk, kept between queries.
     std::vector<const btDbvtNode*> m_QueryWalk;
     std::vector<const btDbvtNode*> m_ChildWalk;
-    PathDepth m_QueryDepth;
-    PathDepth m_ChildDepth;
+    PathDepth m_QueryDepth{KitPairCache::kPileOverlaps};
+    PathDepth m_ChildDepth{KitPairCache::kPileOverlaps};
     int64_t m_QueryLeavesMet = 0;
     int64_t m_QueriesCut = 0;
 };
