@@ -2013,6 +2013,21 @@ TEST_F(PhysicsKitTest, AQueryThroughAPileMeetsAShareOfItButAnHonestOneMeetsAll)
         EXPECT_EQ(small, large);
         EXPECT_LE(large, 150);
     }
+    // Spheres each a little larger than the last, at one point: each reaches
+    // past all met before it, and still a pile's count (and a few across
+    // it) is met.
+    {
+        const int piled = 2000;
+        ReplaceScene();
+        m_Errors.errors.clear();
+        for (int index = 0; index < piled; ++index)
+            MakeActor({Sphere(0.5f + 0.0005f * float(index))}, Vector3f(0, 2, 0), false);
+        const int64_t before = m_Scene->GetQueryWork();
+        RaycastHit hit;
+        EXPECT_TRUE(m_Scene->RaycastClosestShape(Vector3f(0, 6, 0), Vector3f(0, -1, 0), kAllShapes, ~0u, 10.0f, hit));
+        EXPECT_LE(m_Scene->GetQueryWork() - before, 150) << piled << " growing spheres";
+        EXPECT_EQ(1u, m_Errors.Count("Physics query budget exceeded"));
+    }
 
     struct Row
     {
