@@ -10,7 +10,8 @@
 //   kit's step, the pose write-back into 1,000 Transforms, the messages) on
 //   the same grid as game objects, against raw Bullet over the pile window,
 //   in thread CPU time: engine_step_over_raw;
-// - the kit's closest-hit raycasts against Bullet's own rayTest on that scene;
+// - the kit's closest-hit raycasts against Bullet's own rayTest on that scene,
+//   and along a row of 1,000 static boxes each overlapping the next three;
 // - the physics manager's fixed step with the pose write-back into 1,000
 //   Transforms against the bare kit step it wraps;
 // - a step of 1,000 bodies resting on a floor in actor group 2 (every
@@ -269,6 +270,58 @@ void BM_RawBulletRayTest(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RawBulletRayTest);
+
+// Rays along a row of 1,000 static boxes, each overlapping the next three:
+// every box is on the ray's path, and a query counts how many it met at
+// each point of it (an honest query, never cut). Baseline: Bullet's own
+// rayTest of the same row.
+const int kRowBoxes = 1000;
+
+template <class Scene> void AddRow(Scene& scene)
+{
+    for (int i = 0; i < kRowBoxes; ++i)
+        scene.Add(kitvsbullet::StaticBox(Vector3f(0.5f, 0.5f, 0.5f), Vector3f(0.3f * float(i), 0.0f, 0.0f)));
+}
+
+Vector3f RowRayOrigin(int i)
+{
+    return Vector3f(-1.0f, float(i % 10) * 0.05f - 0.25f, float(i / 10 % 10) * 0.05f - 0.25f);
+}
+
+void BM_KitRaycastAlongRow(benchmark::State& state)
+{
+    kitvsbullet::KitScene scene;
+    AddRow(scene);
+    scene.GetScene().Simulate(0.0f);
+    int i = 0;
+    for (auto _ : state)
+    {
+        physkit::RaycastHit hit;
+        benchmark::DoNotOptimize(scene.GetScene().RaycastClosestShape(RowRayOrigin(i++ % 100), Vector3f(1.0f, 0.0f, 0.0f),
+                                                                  physkit::kAllShapes, ~0u, 400.0f, hit));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_KitRaycastAlongRow);
+
+void BM_RawBulletRayTestAlongRow(benchmark::State& state)
+{
+    kitvsbullet::RawBulletScene scene;
+    AddRow(scene);
+    scene.GetWorld().updateAabbs();
+    int i = 0;
+    for (auto _ : state)
+    {
+        const Vector3f origin = RowRayOrigin(i++ % 100);
+        const btVector3 from(origin.x, origin.y, origin.z);
+        const btVector3 to = from + btVector3(400.0f, 0.0f, 0.0f);
+        btCollisionWorld::ClosestRayResultCallback callback(from, to);
+        scene.GetWorld().rayTest(from, to, callback);
+        benchmark::DoNotOptimize(callback.hasHit());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RawBulletRayTestAlongRow);
 
 // ---- The manager's fixed step --------------------------------------------------------------------
 

@@ -1,7 +1,10 @@
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <limits>
 #include <set>
 #include <numeric>
 #include <utility>
@@ -289,33 +292,139 @@ void KitBroadphase::SetMovingAabb(btDbvtProxy* proxy, const btVector3& aabbMin, 
         PairWithSets(proxy, {FIXED_SET, DYNAMIC_SET});
 }
 
+void PathDepth::Clear()
+{
+    m_Total = 0;
+    m_Listed.clear();
+    m_Mapped = false;
+    m_DepthFrom.clear();
+    m_Most = 0;
+}
+
+bool PathDepth::Fits(btScalar enter, btScalar leave, int count)
+{
+    if (m_Total + count <= m_Limit)
+        return true;
+    Map();
+    return MostWithin(enter, End(leave)) + count <= m_Limit;
+}
+
+bool PathDepth::FullWithin(btScalar enter, btScalar leave, int limit)
+{
+    if (m_Total < limit)
+        return false;
+    Map();
+    const btScalar end = End(leave);
+    auto at = m_DepthFrom.upper_bound(enter);
+    if (at == m_DepthFrom.begin() || std::prev(at)->second < limit)
+        return false;
+    for (; at != m_DepthFrom.end() && at->first < end; ++at)
+        if (at->second < limit)
+            return false;
+    return true;
+}
+
+void PathDepth::Add(btScalar enter, btScalar leave, int count)
+{
+    m_Total += count;
+    const Counted counted{enter, End(leave), count};
+    if (!m_Mapped && m_Total <= m_Limit)
+    {
+        m_Listed.push_back(counted);
+        return;
+    }
+    Map();
+    AddToMap(counted);
+}
+
+int PathDepth::Most()
+{
+    if (m_Mapped)
+        return m_Most;
+    // Ends sort before starts at one point: the stretches are half open.
+    m_Ends.clear();
+    for (const Counted& counted : m_Listed)
+    {
+        m_Ends.emplace_back(counted.enter, counted.count);
+        m_Ends.emplace_back(counted.end, -counted.count);
+    }
+    std::sort(m_Ends.begin(), m_Ends.end());
+    int depth = 0, most = 0;
+    for (const auto& [point, change] : m_Ends)
+        most = std::max(most, depth += change);
+    return most;
+}
+
+btScalar PathDepth::End(btScalar leave)
+{
+    return std::nextafter(leave, std::numeric_limits<btScalar>::infinity());
+}
+
+void PathDepth::Map()
+{
+    if (m_Mapped)
+        return;
+    m_Mapped = true;
+    for (const Counted& counted : m_Listed)
+        AddToMap(counted);
+    m_Listed.clear();
+}
+
+void PathDepth::AddToMap(const Counted& counted)
+{
+    // Keys at both ends, each holding the depth that was there.
+    for (btScalar point : {counted.enter, counted.end})
+    {
+        const auto at = m_DepthFrom.lower_bound(point);
+        if (at == m_DepthFrom.end() || at->first != point)
+            m_DepthFrom.emplace_hint(at, point, at == m_DepthFrom.begin() ? 0 : std::prev(at)->second);
+    }
+    for (auto at = m_DepthFrom.find(counted.enter); at->first < counted.end; ++at)
+        m_Most = std::max(m_Most, at->second += counted.count);
+}
+
+int PathDepth::MostWithin(btScalar enter, btScalar end) const
+{
+    auto at = m_DepthFrom.upper_bound(enter);
+    int most = at == m_DepthFrom.begin() ? 0 : std::prev(at)->second;
+    for (; at != m_DepthFrom.end() && at->first < end; ++at)
+        most = std::max(most, at->second);
+    return most;
+}
+
 // Bullet's walk of a query (a ray, or a shape swept along one, whose bounds
 // about its start are aabbMin..aabbMax) handed every leaf on its path to
-// the narrowphase: a query from inside a pile met every member, so piled
-// controllers each moving cost the square of their count. This walk goes
-// Bullet's way (the moving set, then the fixed one, each the second child
-// first) but stops a set's walk once it has met more than kPileOverlaps
-// leaves whose bounds hold the query's start, with one error a scene. An
-// honest query starts within the bounds of a few objects (the ground, a
-// wall, a neighbour); what lies along its path is met whatever its count.
+// the narrowphase: a query from inside a pile, or through one, met every
+// member, so piled controllers each moving cost the square of their count.
+// This walk goes Bullet's way (the moving set, then the fixed one, each the
+// second child first) and counts, for each point of the path, the objects
+// handed on whose bounds lie there. A leaf at a point already held by a
+// pile's count (kPileOverlaps) is cut, with one error a scene; so is a part
+// of the tree all of whose path is held so. What lies elsewhere along the
+// path, before or beyond the pile, is met whatever its count: an honest
+// query meets a few objects at any one point (the ground, a wall, a
+// neighbour). A large object across a pile (the floor under it) reaches
+// where the pile does not: a few such are met past the pile's count.
 void KitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& /*rayTo*/, btBroadphaseRayCallback& rayCallback,
                             const btVector3& aabbMin, const btVector3& aabbMax)
 {
     JoinWaiting();
-    const btVector3 start[2] = {rayFrom + aabbMin, rayFrom + aabbMax};
     bool cut = false;
     for (int set : {DYNAMIC_SET, FIXED_SET})
-        cut = WalkQuery(m_sets[set], rayFrom, rayCallback, aabbMin, aabbMax, start) || cut;
+        cut = WalkQuery(m_sets[set], rayFrom, rayCallback, aabbMin, aabbMax) || cut;
     if (cut && m_QueriesCut++ == 0)
         ReportQueryCut(rayFrom);
 }
 
 bool KitBroadphase::WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBroadphaseRayCallback& callback,
-                              const btVector3& aabbMin, const btVector3& aabbMax, const btVector3 start[2])
+                              const btVector3& aabbMin, const btVector3& aabbMax)
 {
     if (set.m_root == nullptr)
         return false;
-    size_t atStart = 0;
+    const int limit = KitPairCache::kPileOverlaps;
+    bool cut = false;
+    int acrossPile = 0;
+    m_QueryDepth.Clear();
     m_QueryWalk.clear();
     m_QueryWalk.push_back(set.m_root);
     while (!m_QueryWalk.empty())
@@ -328,72 +437,121 @@ bool KitBroadphase::WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBro
         if (!btRayAabb2(rayFrom, callback.m_rayDirectionInverse, callback.m_signs, bounds, entry, 0.0f,
                         callback.m_lambda_max))
             continue;
+        btScalar enter = 0.0f, leave = 0.0f;
         if (node->isinternal())
         {
+            if (Stretch(rayFrom, callback, node->volume.Mins(), node->volume.Maxs(), aabbMin, aabbMax, enter, leave) &&
+                m_QueryDepth.FullWithin(enter, leave, limit))
+            {
+                cut = true;
+                continue;
+            }
             m_QueryWalk.push_back(node->childs[0]);
             m_QueryWalk.push_back(node->childs[1]);
             continue;
         }
         btDbvtProxy* proxy = static_cast<btDbvtProxy*>(node->data);
-        const size_t limit = size_t(KitPairCache::kPileOverlaps);
-        if (TestAabbAgainstAabb2(start[0], start[1], proxy->m_aabbMin, proxy->m_aabbMax) &&
-            (atStart += ShapesHoldingStart(*proxy, start, limit - atStart)) > limit)
-            return true;
+        SeeChildTree(*proxy);
+        if (Stretch(rayFrom, callback, proxy->m_aabbMin, proxy->m_aabbMax, aabbMin, aabbMax, enter, leave))
+        {
+            const int shapes = ShapesAtOnePoint(*proxy, rayFrom, callback, aabbMin, aabbMax, limit);
+            const bool fits = m_QueryDepth.Fits(enter, leave, shapes);
+            const bool across = !fits && shapes <= limit && acrossPile < kQueriedAcrossPile &&
+                                !m_QueryDepth.FullWithin(enter, leave, limit - shapes + 1);
+            if (!fits && !across)
+            {
+                cut = true;
+                continue;
+            }
+            acrossPile += fits ? 0 : 1;
+            m_QueryDepth.Add(enter, leave, shapes);
+        }
         ++m_QueryLeavesMet;
         callback.process(proxy);
     }
-    return false;
+    return cut;
 }
 
-// A compound's children are tested one by one, each from inside: a body of
-// many colliders at one point is a pile in one leaf. Its tree is in the
-// body's frame, so the start's bounds are carried into it (grown to hold
-// them turned).
-size_t KitBroadphase::ShapesHoldingStart(const btDbvtProxy& proxy, const btVector3 start[2], size_t limit)
+bool KitBroadphase::Stretch(const btVector3& rayFrom, const btBroadphaseRayCallback& callback, const btVector3& low,
+                            const btVector3& high, const btVector3& aabbMin, const btVector3& aabbMax,
+                            btScalar& enter, btScalar& leave)
+{
+    const btVector3 grown[2] = {low - aabbMax, high - aabbMin};
+    enter = 0.0f;
+    leave = callback.m_lambda_max;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const btScalar inverse = callback.m_rayDirectionInverse[axis];
+        btScalar first = (grown[0][axis] - rayFrom[axis]) * inverse;
+        btScalar last = (grown[1][axis] - rayFrom[axis]) * inverse;
+        if (first > last)
+            std::swap(first, last);
+        enter = std::max(enter, first);
+        leave = std::min(leave, last);
+        // Also false for a stretch of no number (a path of infinite parts).
+        if (!(enter <= leave))
+            return false;
+    }
+    return true;
+}
+
+// A body still taking its children (a load) has no tree of them until it
+// settles at the next step; without it Bullet tests a query against every
+// child, in their stored order, and of children at one point another met
+// first. A query builds it as the step would: it sees the body the same.
+void KitBroadphase::SeeChildTree(const btDbvtProxy& proxy)
+{
+    const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy.m_clientObject);
+    if (object == nullptr || !object->getCollisionShape()->isCompound())
+        return;
+    if (auto* compound = dynamic_cast<const KitCompoundShape*>(object->getCollisionShape()))
+        const_cast<KitCompoundShape*>(compound)->BuildTree();
+}
+
+// A compound's children are counted as objects of their own: a body of many
+// colliders at one point is a pile in one leaf.
+int KitBroadphase::ShapesAtOnePoint(const btDbvtProxy& proxy, const btVector3& rayFrom,
+                                    const btBroadphaseRayCallback& callback, const btVector3& aabbMin,
+                                    const btVector3& aabbMax, int limit)
 {
     const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy.m_clientObject);
     if (object == nullptr || !object->getCollisionShape()->isCompound())
         return 1;
     const btCompoundShape& compound = *static_cast<const btCompoundShape*>(object->getCollisionShape());
-    btVector3 low, high;
-    btTransformAabb(start[0], start[1], 0.0f, object->getWorldTransform().inverse(), low, high);
-    const btDbvtVolume bounds = btDbvtVolume::FromMM(low, high);
-    size_t held = 0;
     const btDbvt* tree = compound.getDynamicAabbTree();
+    // Only a compound not of the kit's own has none: all at one point.
     if (tree == nullptr)
-    {
-        // A body still taking its children (a load) has no tree yet.
-        for (int i = 0; i < compound.getNumChildShapes() && held <= limit; ++i)
-        {
-            compound.getChildShape(i)->getAabb(compound.getChildTransform(i), low, high);
-            held += Intersect(bounds, btDbvtVolume::FromMM(low, high)) ? 1 : 0;
-        }
-        return std::max<size_t>(held, 1);
-    }
+        return std::min(std::max(compound.getNumChildShapes(), 1), limit + 1);
+    const btTransform& pose = object->getWorldTransform();
+    m_ChildDepth.Clear();
     m_ChildWalk.clear();
     if (tree->m_root != nullptr)
         m_ChildWalk.push_back(tree->m_root);
-    while (!m_ChildWalk.empty() && held <= limit)
+    while (!m_ChildWalk.empty() && !m_ChildDepth.Exceeded())
     {
         const btDbvtNode* node = m_ChildWalk.back();
         m_ChildWalk.pop_back();
-        if (!Intersect(bounds, node->volume))
+        // The node's bounds are in the body's frame.
+        btVector3 low, high;
+        btTransformAabb(node->volume.Mins(), node->volume.Maxs(), 0.0f, pose, low, high);
+        btScalar enter = 0.0f, leave = 0.0f;
+        if (!Stretch(rayFrom, callback, low, high, aabbMin, aabbMax, enter, leave))
             continue;
         if (node->isleaf())
-            ++held;
+            m_ChildDepth.Add(enter, leave, 1);
         else
             m_ChildWalk.insert(m_ChildWalk.end(), {node->childs[0], node->childs[1]});
     }
-    return std::max<size_t>(held, 1);
+    return std::max(m_ChildDepth.Most(), 1);
 }
 
 void KitBroadphase::ReportQueryCut(const btVector3& at)
 {
     char message[320];
     std::snprintf(message, sizeof message,
-                  "Physics query budget exceeded: a ray or sweep starts inside the bounds of more than %d objects "
-                  "near (%g, %g, %g), a pile; the rest of the pile, and some of what lies beyond it, is not tested",
-                  KitPairCache::kPileOverlaps, double(at.x()), double(at.y()), double(at.z()));
+                  "Physics query budget exceeded: a ray or sweep from (%g, %g, %g) meets more than %d objects at "
+                  "one point of its path, a pile; the rest of the pile is not tested",
+                  double(at.x()), double(at.y()), double(at.z()), KitPairCache::kPileOverlaps);
     KIT_ERROR(kErrorInvalidOperation, message);
 }
 

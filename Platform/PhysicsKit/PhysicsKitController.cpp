@@ -118,12 +118,13 @@ ExtendedVec3 Extended(const btVector3& v)
 }
 
 // Sweeps meet what the controller may touch (see MayTouch) but what its
-// capsule starts inside of: it leaves that as it came in, unswept.
+// capsule starts inside of: it leaves that as it came in, unswept, but for
+// a fixed object it would go deeper into (see SweepSkips).
 struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback
 {
     SweepCallback(const btVector3& from, const btVector3& to, const ControllerImpl& controller, uint32_t groupMask)
         : ClosestConvexResultCallback(from, to), m_Controller(controller), m_GroupMask(groupMask),
-          m_Start(btQuaternion::getIdentity(), from)
+          m_Start(btQuaternion::getIdentity(), from), m_End(btQuaternion::getIdentity(), to)
     {
     }
 
@@ -131,7 +132,7 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback
     {
         const btCollisionObject& object = *static_cast<const btCollisionObject*>(proxy->m_clientObject);
         return m_Controller.MayTouch(object, m_GroupMask) &&
-               !StartsInside(*m_Controller.sweepShape, m_Start, object);
+               !SweepSkips(*m_Controller.sweepShape, m_Start, m_End, object);
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
@@ -155,7 +156,7 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback
 private:
     const ControllerImpl& m_Controller;
     uint32_t m_GroupMask;
-    btTransform m_Start;
+    btTransform m_Start, m_End;
 };
 
 struct ProbeCallback final : btCollisionWorld::ClosestRayResultCallback

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <unordered_map>
@@ -480,6 +481,10 @@ private:
 // penetration depth (EPA), and a shape moves out of such overlaps by being
 // pushed apart, not by sweeping them, so sweeps skip them.
 bool StartsInside(const btConvexShape& swept, const btTransform& from, const btCollisionObject& object);
+// Whether a sweep from from to to skips the object as one it starts inside
+// of: not a fixed one the move takes it deeper into.
+bool SweepSkips(const btConvexShape& swept, const btTransform& from, const btTransform& to,
+                const btCollisionObject& object);
 
 // Every actor is a compound of its shapes, and Bullet pairs the children of
 // two compounds whose bounds overlap one by one, each pair with a contact
@@ -539,6 +544,52 @@ btCollisionShape* NewMeteredMeshShape(btBvhTriangleMeshShape* mesh);
 btCollisionShape* NewMeteredHeightField(int rows, int columns, const short* heights, float heightScale, float lowest,
                                         float highest, bool flipQuadEdges);
 
+// How many objects a query has handed on over each stretch of its path,
+// the path's points as distances along it: the stretches where a leaf's
+// bounds (grown by the swept shape's) lie along it, each counted as many
+// times as the object has shapes there at once. While no more than a
+// pile's count are handed on in all, no point can hold more: the stretches
+// are only listed, and a query meeting a few objects pays no more.
+class PathDepth
+{
+public:
+    explicit PathDepth(int limit) : m_Limit(limit) {}
+    void Clear();
+    // Whether count more objects over enter..leave keep each point of it at
+    // most at the limit.
+    bool Fits(btScalar enter, btScalar leave, int count);
+    // Whether every point of enter..leave holds at least limit (at most the
+    // limit given at construction).
+    bool FullWithin(btScalar enter, btScalar leave, int limit);
+    void Add(btScalar enter, btScalar leave, int count);
+    // The most objects held at one point of the path.
+    int Most();
+    // Whether a point holds more than the limit.
+    bool Exceeded() const { return m_Mapped && m_Most > m_Limit; }
+
+private:
+    struct Counted
+    {
+        btScalar enter, end;
+        int count;
+    };
+    // The stretch holds at least one point (a ray grazing a corner).
+    static btScalar End(btScalar leave);
+    // From a list to the map of depths, once past the limit.
+    void Map();
+    void AddToMap(const Counted& counted);
+    int MostWithin(btScalar enter, btScalar end) const;
+
+    int m_Limit;
+    int m_Total = 0;
+    std::vector<Counted> m_Listed;
+    bool m_Mapped = false;
+    // The depth from each key up to the next, and the most of them.
+    std::map<btScalar, int> m_DepthFrom;
+    int m_Most = 0;
+    std::vector<std::pair<btScalar, int>> m_Ends;
+};
+
 struct KitBroadphase final : btDbvtBroadphase
 {
     KitBroadphase();
@@ -589,15 +640,28 @@ private:
     // more than limit of those met (counted in unchargedMet) are pile members
     // or kept apart from it by the filter.
     void GatherMeeting(const btDbvt& set, btDbvtProxy& proxy, size_t limit, size_t& unchargedMet);
-    // Hands the callback the leaves of the set along the query's path, up to
-    // a pile's count of those whose bounds hold the query's start; true when
-    // it stopped there.
+    // Hands the callback the leaves of the set along the query's path, but
+    // those at a point of it already held by a pile's count of objects
+    // handed on; true when it cut one.
+    // The large objects across a pile (reaching where it does not) that a
+    // set's walk meets past the pile's count.
+    static constexpr int kQueriedAcrossPile = 16;
     bool WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBroadphaseRayCallback& callback,
-                   const btVector3& aabbMin, const btVector3& aabbMax, const btVector3 start[2]);
-    // The shapes of the proxy's object whose bounds hold the query's start
-    // (world bounds start[0]..start[1]): a compound's children, counted up
-    // to one past limit; one for any other object.
-    size_t ShapesHoldingStart(const btDbvtProxy& proxy, const btVector3 start[2], size_t limit);
+                   const btVector3& aabbMin, const btVector3& aabbMax);
+    // The stretch of the query's path (fractions enter..leave of its length)
+    // along which the world bounds low..high, grown by the swept shape's
+    // aabbMin..aabbMax, lie; false when the path misses them.
+    static bool Stretch(const btVector3& rayFrom, const btBroadphaseRayCallback& callback, const btVector3& low,
+                        const btVector3& high, const btVector3& aabbMin, const btVector3& aabbMax, btScalar& enter,
+                        btScalar& leave);
+    // Builds the tree of a compound's children that its actor builds when it
+    // settles, if it has none yet.
+    static void SeeChildTree(const btDbvtProxy& proxy);
+    // How many of the object's shapes the query's path meets at one point
+    // at most, counted up to one past limit: a compound's children, one for
+    // any other object.
+    int ShapesAtOnePoint(const btDbvtProxy& proxy, const btVector3& rayFrom, const btBroadphaseRayCallback& callback,
+                         const btVector3& aabbMin, const btVector3& aabbMax, int limit);
     void ReportQueryCut(const btVector3& at);
     // The cache Bullet's broadphase owns (and frees).
     KitPairCache* m_Pairs;
@@ -611,6 +675,8 @@ private:
     // A query's nodes left to walk, kept between queries.
     std::vector<const btDbvtNode*> m_QueryWalk;
     std::vector<const btDbvtNode*> m_ChildWalk;
+    PathDepth m_QueryDepth{KitPairCache::kPileOverlaps};
+    PathDepth m_ChildDepth{KitPairCache::kPileOverlaps};
     int64_t m_QueryLeavesMet = 0;
     int64_t m_QueriesCut = 0;
 };

@@ -196,6 +196,40 @@ bool StartsInside(const btConvexShape& swept, const btTransform& from, const btC
 namespace
 {
 
+// How deep the swept shape at the pose lies in the convex shape: none when
+// apart, or when EPA finds no depth.
+btScalar DepthIn(const btConvexShape& swept, const btTransform& pose, const btConvexShape& convex,
+                 const btTransform& convexPose)
+{
+    btGjkEpaSolver2::sResults results;
+    const btVector3 guess = convexPose.getOrigin() - pose.getOrigin();
+    if (!btGjkEpaSolver2::Penetration(&swept, pose, &convex, convexPose, guess, results))
+        return 0.0f;
+    return -results.distance;
+}
+
+} // namespace
+
+// A fixed object never moves out of the shape, and nothing pushes the two
+// apart but the shape's own moves: the move is let through it only while it
+// comes out or keeps its depth. Moving things (bodies, other controllers)
+// the shape starts inside of are left as it came in.
+bool SweepSkips(const btConvexShape& swept, const btTransform& from, const btTransform& to,
+                const btCollisionObject& object)
+{
+    if (!StartsInside(swept, from, object))
+        return false;
+    if (!object.isStaticObject())
+        return true;
+    const btConvexShape& convex = static_cast<const btConvexShape&>(*object.getCollisionShape());
+    const btScalar tolerance = 0.001f;
+    return DepthIn(swept, to, convex, object.getWorldTransform()) <=
+           DepthIn(swept, from, convex, object.getWorldTransform()) + tolerance;
+}
+
+namespace
+{
+
 // Hands on the triangles the meter lets through.
 struct MeteredTriangles final : btTriangleCallback
 {

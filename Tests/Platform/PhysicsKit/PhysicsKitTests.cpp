@@ -1917,6 +1917,235 @@ TEST_F(PhysicsKitTest, AQueryFromInsideABodyOfManyCollidersAtOnePointMeetsAShare
     }
 }
 
+// Once a query is cut at a pile, what lies elsewhere along its path is still
+// met, in the pile's own set of the tree or the other: the ground under a
+// pile of statics, a wall past it, a controller's sweep out of it. Each is
+// cut with one error, and meets about a pile's count whatever the pile's.
+TEST_F(PhysicsKitTest, ACutQueryStillMeetsWhatLiesBeyondThePile)
+{
+    struct Case
+    {
+        const char* name;
+        bool dynamicPile;
+        Vector3f direction;
+        float distance;
+    };
+    const Case cases[] = {
+        {"a ray down from statics to the floor", false, Vector3f(0, -1, 0), 2.0f},
+        {"a ray from statics to a wall", false, Vector3f(1, 0, 0), 4.5f},
+        {"a ray down from bodies to the floor", true, Vector3f(0, -1, 0), 2.0f},
+    };
+    for (const Case& test : cases)
+    {
+        auto cast = [&](int piled) {
+            ReplaceScene();
+            m_Errors.errors.clear();
+            MakeFloor();
+            MakeActor({Box(Vector3f(0.5f, 3, 3))}, Vector3f(5, 2, 0), false);
+            for (int index = 0; index < piled; ++index)
+                MakeActor({Sphere(0.5f)}, Vector3f(0, 2, 0), test.dynamicPile);
+            const int64_t before = m_Scene->GetQueryWork();
+            RaycastHit hit;
+            EXPECT_TRUE(m_Scene->RaycastClosestShape(Vector3f(0, 2, 0), test.direction, kAllShapes, ~0u, 20.0f, hit));
+            EXPECT_NEAR(test.distance, hit.distance, 0.001f) << test.name << ", " << piled << " piled";
+            EXPECT_EQ(1u, m_Errors.Count("Physics query budget exceeded")) << test.name;
+            return m_Scene->GetQueryWork() - before;
+        };
+        const int64_t small = cast(300);
+        const int64_t large = cast(3000);
+        EXPECT_EQ(small, large) << test.name;
+        EXPECT_LE(large, 150) << test.name;
+    }
+
+    ReplaceScene();
+    MakeFloor();
+    MakeActor({Box(Vector3f(0.5f, 3, 3))}, Vector3f(3, 2, 0), false);
+    for (int index = 0; index < 300; ++index)
+        MakeActor({Sphere(0.5f)}, Vector3f(0, 1.1f, 0), false);
+    ControllerManager* manager = ControllerManager::Create();
+    CapsuleControllerDesc desc;
+    desc.position.y = 1.1;
+    desc.radius = 0.5f;
+    desc.height = 1.0f;
+    Controller* controller = manager->CreateController(m_Scene, desc);
+    controller->Move(Vector3f(5, 0, 0), ~0u, 0.0f);
+    EXPECT_NEAR(2.5 - desc.skinWidth - 0.5, controller->GetPosition().x, 0.01) << "a sweep out of statics to a wall";
+    manager->Release();
+}
+
+// A query that starts outside a pile but passes through it is cut there as
+// one from inside: a ray down onto a pile from above meets a pile's count of
+// it (and finds its top), whatever the pile's count. An honest query along
+// many objects, each beside the next or overlapping a few, meets them all.
+TEST_F(PhysicsKitTest, AQueryThroughAPileMeetsAShareOfItButAnHonestOneMeetsAll)
+{
+    auto castOnto = [this](int piled, bool dynamicPile) {
+        ReplaceScene();
+        m_Errors.errors.clear();
+        MakeFloor();
+        for (int index = 0; index < piled; ++index)
+            MakeActor({Sphere(0.5f)}, Vector3f(0, 2, 0), dynamicPile);
+        const int64_t before = m_Scene->GetQueryWork();
+        RaycastHit hit;
+        EXPECT_TRUE(m_Scene->RaycastClosestShape(Vector3f(0, 4, 0), Vector3f(0, -1, 0), kAllShapes, ~0u, 10.0f, hit));
+        EXPECT_NEAR(1.5f, hit.distance, 0.001f) << piled << ": the pile's top";
+        EXPECT_EQ(1u, m_Errors.Count("Physics query budget exceeded"));
+        return m_Scene->GetQueryWork() - before;
+    };
+    for (bool dynamicPile : {false, true})
+    {
+        const int64_t small = castOnto(300, dynamicPile);
+        const int64_t large = castOnto(3000, dynamicPile);
+        EXPECT_EQ(small, large);
+        EXPECT_LE(large, 150);
+    }
+    // Spheres each a little larger than the last, at one point: each reaches
+    // past all met before it, and still a pile's count (and a few across
+    // it) is met.
+    {
+        const int piled = 2000;
+        ReplaceScene();
+        m_Errors.errors.clear();
+        for (int index = 0; index < piled; ++index)
+            MakeActor({Sphere(0.5f + 0.0005f * float(index))}, Vector3f(0, 2, 0), false);
+        const int64_t before = m_Scene->GetQueryWork();
+        RaycastHit hit;
+        EXPECT_TRUE(m_Scene->RaycastClosestShape(Vector3f(0, 6, 0), Vector3f(0, -1, 0), kAllShapes, ~0u, 10.0f, hit));
+        EXPECT_LE(m_Scene->GetQueryWork() - before, 150) << piled << " growing spheres";
+        EXPECT_EQ(1u, m_Errors.Count("Physics query budget exceeded"));
+    }
+
+    struct Row
+    {
+        const char* name;
+        float spacing;
+    };
+    for (const Row& row : {Row{"apart", 2.0f}, Row{"each overlapping the next three", 0.3f}})
+    {
+        ReplaceScene();
+        m_Errors.errors.clear();
+        const int count = 2000;
+        for (int index = 0; index < count; ++index)
+            MakeActor({Box(Vector3f(0.5f, 0.5f, 0.5f))}, Vector3f(row.spacing * float(index), 0, 0), false);
+        const int64_t before = m_Scene->GetQueryWork();
+        RaycastHit hit;
+        EXPECT_TRUE(m_Scene->RaycastClosestShape(Vector3f(-1, 0, 0), Vector3f(1, 0, 0), kAllShapes, ~0u, 1.0e4f, hit));
+        EXPECT_NEAR(0.5f, hit.distance, 0.001f) << row.name;
+        EXPECT_EQ(count, m_Scene->GetQueryWork() - before) << row.name;
+        EXPECT_EQ(0u, m_Errors.Count("Physics query budget exceeded")) << row.name;
+    }
+}
+
+// A controller whose capsule starts inside a wall is not let through it by
+// small moves each further in; it still walks out of it, and along it.
+TEST_F(PhysicsKitTest, AControllerInsideAWallIsNotLetThroughButWalksOut)
+{
+    struct Case
+    {
+        const char* name;
+        Vector3f step;
+        double lowest, highest;
+    };
+    const Case cases[] = {
+        {"further in", Vector3f(0.05f, 0, 0), -0.01, 0.01},
+        {"out", Vector3f(-0.05f, 0, 0), -2.01, -1.99},
+        {"along", Vector3f(0, 0, 0.05f), -0.01, 0.01},
+    };
+    for (const Case& test : cases)
+    {
+        ReplaceScene();
+        MakeFloor();
+        // The wall spans x from -0.3 to 0.7: the capsule's axis is inside it.
+        MakeActor({Box(Vector3f(0.5f, 2, 5))}, Vector3f(0.2f, 2, 0), false);
+        ControllerManager* manager = ControllerManager::Create();
+        CapsuleControllerDesc desc;
+        desc.position.y = 1.1;
+        desc.radius = 0.5f;
+        desc.height = 1.0f;
+        Controller* controller = manager->CreateController(m_Scene, desc);
+        for (int move = 0; move < 40; ++move)
+            controller->Move(test.step, ~0u, 0.0f);
+        const ExtendedVec3 at = controller->GetPosition();
+        EXPECT_GE(at.x, test.lowest) << test.name;
+        EXPECT_LE(at.x, test.highest) << test.name;
+        if (test.step.z > 0.0f)
+            EXPECT_NEAR(2.0, at.z, 0.01) << test.name;
+        manager->Release();
+    }
+}
+
+// A body of many colliders is asked the same before its first step (its
+// tree of children not yet built) as after it.
+TEST_F(PhysicsKitTest, ABodyOfManyCollidersIsQueriedAlikeBeforeAndAfterItsFirstStep)
+{
+    struct Case
+    {
+        const char* name;
+        int children;
+        bool atOnePoint;
+    };
+    const Case cases[] = {
+        {"300 at one point", 300, true},
+        {"100 at one point", 100, true},
+        {"20 at one point", 20, true},
+        {"300 apart", 300, false},
+    };
+    for (const Case& test : cases)
+    {
+        struct Seen
+        {
+            bool hit = false;
+            float distance = 0.0f;
+            int shape = -1;
+            int64_t work = 0;
+            size_t cuts = 0;
+            double reached = 0.0;
+        };
+        auto query = [&](bool stepFirst) {
+            ReplaceScene();
+            m_Errors.errors.clear();
+            MakeFloor();
+            std::vector<ShapeDesc> children;
+            for (int index = 0; index < test.children; ++index)
+            {
+                const Vector3f apart(float(index % 20) - 9.5f, 0, float(index / 20) - 7.5f);
+                children.push_back(Sphere(0.3f, test.atOnePoint ? Vector3f(0, 0, 0) : apart));
+            }
+            Actor* body = MakeActor(children, Vector3f(0.25f, 2, 0), false);
+            if (stepFirst)
+                Run(1);
+            Seen seen;
+            const int64_t before = m_Scene->GetQueryWork();
+            RaycastHit hit;
+            seen.hit = m_Scene->RaycastClosestShape(Vector3f(0.25f, 4, 0), Vector3f(0, -1, 0), kAllShapes, ~0u, 10.0f,
+                                                    hit);
+            seen.distance = hit.distance;
+            for (int index = 0; index < test.children; ++index)
+                seen.shape = body->GetShape(index) == hit.shape ? index : seen.shape;
+            seen.work = m_Scene->GetQueryWork() - before;
+            ControllerManager* manager = ControllerManager::Create();
+            CapsuleControllerDesc desc;
+            desc.position = ExtendedVec3{0.0, 2.0, 0.0};
+            desc.radius = 0.2f;
+            desc.height = 0.2f;
+            Controller* controller = manager->CreateController(m_Scene, desc);
+            controller->Move(Vector3f(0.1f, 0, 0), ~0u, 0.0f);
+            seen.reached = controller->GetPosition().x;
+            manager->Release();
+            seen.cuts = m_Errors.Count("Physics query budget exceeded");
+            return seen;
+        };
+        const Seen before = query(false);
+        const Seen after = query(true);
+        EXPECT_EQ(after.hit, before.hit) << test.name;
+        EXPECT_NEAR(after.distance, before.distance, 0.001f) << test.name;
+        EXPECT_EQ(after.shape, before.shape) << test.name << ": of colliders at one point, the one met first";
+        EXPECT_EQ(after.work, before.work) << test.name;
+        EXPECT_EQ(after.cuts, before.cuts) << test.name;
+        EXPECT_NEAR(after.reached, before.reached, 0.001) << test.name;
+    }
+}
+
 // A controller's capsule starting inside another shape (another capsule, a
 // box) leaves it unswept; one only touching a wall is stopped by it.
 TEST_F(PhysicsKitTest, AControllerLeavesWhatItStartsInsideButNotWhatItTouches)
