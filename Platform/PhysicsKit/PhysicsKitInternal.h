@@ -785,7 +785,11 @@ struct SceneImpl final : Scene
     int SolverIterations();
     int solverIterations = 0;
     bool solverIterationsStale = true;
-    std::vector<std::pair<const ShapeImpl*, const ShapeImpl*>> ignoredShapePairs;
+    // Each shape of an ignored pair, with the shapes it ignores (both ways):
+    // asked for every pair of a moving body each step, and when a shape goes.
+    std::unordered_map<const ShapeImpl*, std::unordered_set<const ShapeImpl*>> ignoredPartners;
+    bool IgnoresPair(const ShapeImpl* a, const ShapeImpl* b) const;
+    void IgnorePair(const ShapeImpl* a, const ShapeImpl* b);
     bool refilterPending = false;
 
     // Reports: the pairs that touched at the last step, in creation order.

@@ -185,6 +185,23 @@ def bodies_of_colliders(meeting):
     return objects
 
 
+def triggers_in_one_body(count, inside):
+    """Static box triggers listed by one game object, each at its own centre
+    2 m apart, all inside one large box body (no gravity), or the body 100 m
+    above them: every trigger touches the body, each a pair of its own."""
+    slab = (65, {"name": "Slab", "class": "BoxCollider",
+                 "fields": {"m_Enabled": True, "m_Size": {"x": 500, "y": 4, "z": 500},
+                            "m_Center": {"x": 0, "y": 0, "z": 0}}})
+    triggers = []
+    for index in range(count):
+        trigger = box(index)[0]
+        x, y, z = boxes_apart(index)
+        trigger[1]["fields"].update({"m_IsTrigger": True, "m_Center": {"x": x, "y": y, "z": z}})
+        triggers.append(trigger)
+    return (game_object("Body", [slab, body("Body")], position=(100.0, 0.0 if inside else 100.0, 200.0)) +
+            game_object("Triggers", triggers))
+
+
 def mesh_collider(index, mesh):
     return (64, {"name": "M%d" % index, "class": "MeshCollider", "fields": {"m_Mesh": mesh, "m_Enabled": True}})
 
@@ -613,6 +630,10 @@ SHAPES = [
     # object, against the colliders alone: a capsule the step never pushes.
     ("colliders-with-a-controller", "physics", lambda: colliders_with_controller(True),
      lambda: colliders_with_controller(False), ""),
+    # Triggers inside one body, against the same triggers apart from it:
+    # the step's trigger pairs matched against the last step's.
+    ("triggers-in-one-body", "physics", lambda: triggers_in_one_body(40000, True),
+     lambda: triggers_in_one_body(40000, False), ""),
     # Bodies hung from the world, against the same bodies free.
     ("bodies-hung-from-the-world", "physics", lambda: hung_bodies(True), lambda: hung_bodies(False), ""),
     # 40,000 curves each naming its own child, against as many naming one.
