@@ -874,12 +874,8 @@ void SceneImpl::Rejoin(btCollisionObject* object)
 
 void SceneImpl::ForgetContactPointsOf(const btCollisionObject* object)
 {
-    for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
-    {
-        btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
-        if (manifold->getBody0() == object || manifold->getBody1() == object)
-            manifold->clearManifold();
-    }
+    if (object->getBroadphaseHandle() != nullptr)
+        broadphase->ForgetContactPointsOf(object->getBroadphaseHandle());
 }
 
 // Static objects never pair with each other: every pair has a moving side,

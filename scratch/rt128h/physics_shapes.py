@@ -103,7 +103,41 @@ def listed_triggers_in_one_body(count, inside):
     return body + s.game_object("Triggers", triggers)
 
 
+def resting_bodies_and_growing_boxes(count, growing):
+    """Box bodies resting on a floor in rows 2 m apart (each a contact of
+    its own), and as many static boxes under one father 1 km away whose
+    clip scales it every frame (each box's shape made again), or moves it."""
+    floor = (65, {"name": "FloorBox", "class": "BoxCollider",
+                  "fields": {"m_Enabled": True, "m_Size": {"x": 500, "y": 1, "z": 500},
+                             "m_Center": {"x": 0, "y": 0, "z": 0}}})
+    objects = s.game_object("Floor", [floor], position=(100.0, -0.5, 200.0))
+    for index in range(count):
+        x, _, z = s.boxes_apart(index)
+        resting = s.body("R%d" % index)
+        resting[1]["fields"]["m_UseGravity"] = True
+        objects += s.game_object("P%d" % index, s.box(index) + [resting], position=(x, 0.5, z))
+    keys = [{"time": time, "value": {"x": 1 + time, "y": 1 + time, "z": 1 + time},
+             "inSlope": {"x": 0, "y": 0, "z": 0}, "outSlope": {"x": 0, "y": 0, "z": 0}} for time in (0, 1)]
+    curves = [{"path": "", "curve": {"m_Curve": keys, "m_PreInfinity": 2, "m_PostInfinity": 2}}]
+    clip = {"name": "Grow", "class": "AnimationClip",
+            "fields": {"m_Name": "Grow", "m_WrapMode": 2,
+                       {True: "m_ScaleCurves", False: "m_PositionCurves", None: "m_PositionCurves"}[growing]: curves if growing is not None else []}}
+    animation = (111, {"name": "Player", "class": "Animation",
+                       "fields": {"m_Enabled": True, "m_Animation": "Grow", "m_Animations": ["Grow"],
+                                  "m_PlayAutomatically": True}})
+    far = s.father_of(count, [animation], lambda index: [(65, {"name": "G%d" % index, "class": "BoxCollider",
+                      "fields": {"m_Enabled": True, "m_Size": {"x": 1, "y": 1, "z": 1},
+                                 "m_Center": {"x": 0, "y": 0, "z": 0}}})], s.boxes_apart)
+    far[1]["fields"]["m_LocalPosition"] = {"x": 1000, "y": 0, "z": 0}
+    return [clip] + objects + far
+
+
 SHAPES = {
+    # The same father moved by its clip, against a clip naming no curve it knows.
+    "moving-boxes": (lambda n: resting_bodies_and_growing_boxes(n, False),
+                     lambda n: resting_bodies_and_growing_boxes(n, None), 20000),
+    "growing-boxes": (lambda n: resting_bodies_and_growing_boxes(n, True),
+                      lambda n: resting_bodies_and_growing_boxes(n, False), 20000),
     "listed-triggers-in-one-body": (lambda n: listed_triggers_in_one_body(n, True),
                                     lambda n: listed_triggers_in_one_body(n, False), 20000),
     "controllers": (lambda n: controllers(n, True), lambda n: controllers(n, False), 40000),
