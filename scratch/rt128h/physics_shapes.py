@@ -132,7 +132,20 @@ def resting_bodies_and_growing_boxes(count, growing):
     return [clip] + objects + far
 
 
+def joint_chain(count, chained):
+    """Bodies (no gravity) in rows, each hinged to the one before it (one
+    island of them all), or each to the world."""
+    def parts(index):
+        connected = "B%d" % (index - 1) if chained and index > 0 else None
+        return [small_box("S%d" % index), s.body("B%d" % index),
+                (59, {"name": "H%d" % index, "class": "HingeJoint",
+                      "fields": {"m_ConnectedBody": connected, "m_Anchor": {"x": 0, "y": 0, "z": 0},
+                                 "m_Axis": {"x": 1, "y": 0, "z": 0}}})]
+    return s.father_of(count, [], parts, s.boxes_apart)
+
+
 SHAPES = {
+    "joint-chain": (lambda n: joint_chain(n, True), lambda n: joint_chain(n, False), 20000),
     # The same father moved by its clip, against a clip naming no curve it knows.
     "moving-boxes": (lambda n: resting_bodies_and_growing_boxes(n, False),
                      lambda n: resting_bodies_and_growing_boxes(n, None), 20000),
