@@ -29,6 +29,8 @@
 //   point), the colliders of one body resized and removed, triggers under one
 //   body, static boxes and one body's boxes, spread and at one point, and
 //   boxes each its own body, spread;
+// - bodies resting on the floor, each ignoring a pair of its own, 1,000
+//   and 10,000: the ignores, three steps and the destruction ("per_pair");
 // - character controllers moved every step, 100 and 200, piled at one point
 //   against the same spread 2 apart ("per_controller_step").
 
@@ -928,6 +930,39 @@ void BM_BodyOfBoxesAtOnePoint(benchmark::State& state)
     BoxColliders(state, true, BoxOwner::kOneBody);
 }
 BENCHMARK(BM_BodyOfBoxesAtOnePoint)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Bodies resting on the floor, each one's collider told to ignore a static
+// box of its own far below (a script's IgnoreCollision), then three steps and
+// all destroyed, per ignored pair ("per_pair") at 1,000 and 10,000: every
+// step asks each body's pair with the floor whether it is ignored.
+void BM_IgnoredPairsOfRestingBodies(benchmark::State& state)
+{
+    InRounds(state, 10000, "per_pair", [](RoundTimer& timer, int count) {
+        timer.Pause();
+        EngineScene scene(0);
+        std::vector<GameObject*> made;
+        std::vector<std::pair<Collider*, Collider*>> pairs;
+        for (int i = 0; i < count; ++i)
+        {
+            GameObject* body = CreateGameObject("Body", "Transform", "SphereCollider", "Rigidbody", nullptr);
+            body->QueryComponent<Transform>()->SetPosition(Vector3f(float(i % 100) - 49.5f, 0.3f, float(i / 100) - 49.5f));
+            body->QueryComponent<SphereCollider>()->SetRadius(0.3f);
+            GameObject* box = CreateGameObject("Box", "Transform", "BoxCollider", nullptr);
+            box->QueryComponent<Transform>()->SetPosition(Vector3f(float(i % 100) * 2.0f, -50.0f, float(i / 100) * 2.0f));
+            made.insert(made.end(), {body, box});
+            pairs.emplace_back(body->QueryComponent<SphereCollider>(), box->QueryComponent<BoxCollider>());
+        }
+        scene.Step();
+        timer.Resume();
+        for (const auto& [a, b] : pairs)
+            scene.manager->IgnoreCollision(*a, *b, true);
+        for (int step = 0; step < 3; ++step)
+            scene.Step();
+        for (GameObject* gameObject : made)
+            DestroyObjectHighLevel(gameObject);
+    });
+}
+BENCHMARK(BM_IgnoredPairsOfRestingBodies)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Bodies made in rows as a level stores them: Bullet's tree would take them
 // in that order, a chain each next one walks.

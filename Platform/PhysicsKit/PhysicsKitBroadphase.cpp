@@ -170,6 +170,26 @@ void KitPairCache::DropPairsApart(btBroadphaseProxy* proxy, btDispatcher* dispat
     });
 }
 
+void KitPairCache::ForgetContactPointsOf(const btBroadphaseProxy* proxy)
+{
+    // Bullet's look-up takes the proxy as changeable; it changes nothing.
+    btBroadphaseProxy* own = const_cast<btBroadphaseProxy*>(proxy);
+    const auto partners = m_Partners.find(proxy);
+    if (partners == m_Partners.end())
+        return;
+    btManifoldArray manifolds;
+    for (btBroadphaseProxy* partner : partners->second)
+    {
+        const btBroadphasePair* pair = findPair(own, partner);
+        if (pair == nullptr || pair->m_algorithm == nullptr)
+            continue;
+        manifolds.resize(0);
+        pair->m_algorithm->getAllContactManifolds(manifolds);
+        for (int i = 0; i < manifolds.size(); ++i)
+            manifolds[i]->clearManifold();
+    }
+}
+
 std::vector<int> KitPairCache::PlacesOfPairs(btBroadphaseProxy* proxy)
 {
     std::vector<int> places;

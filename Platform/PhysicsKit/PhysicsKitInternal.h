@@ -405,6 +405,9 @@ public:
     void DropRefusedPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher);
     // Drops (and cleans) the proxy's pairs whose leaves no longer meet.
     void DropPairsApart(btBroadphaseProxy* proxy, btDispatcher* dispatcher);
+    // Empties the contact manifolds of the proxy's pairs (a compound pair's
+    // of every child), found through its partners.
+    void ForgetContactPointsOf(const btBroadphaseProxy* proxy);
 
 private:
     using PartnerSets = std::unordered_map<const btBroadphaseProxy*, std::unordered_set<btBroadphaseProxy*>>;
@@ -623,6 +626,7 @@ struct KitBroadphase final : btDbvtBroadphase
     // back cost the tree's re-join besides its own pairs.
     void Refilter(btBroadphaseProxy* proxy, btDispatcher* dispatcher);
     void DropPairsApart(btBroadphaseProxy* proxy, btDispatcher* dispatcher) { m_Pairs->DropPairsApart(proxy, dispatcher); }
+    void ForgetContactPointsOf(const btBroadphaseProxy* proxy) { m_Pairs->ForgetContactPointsOf(proxy); }
 
 private:
     void JoinWaiting() const;
@@ -821,7 +825,7 @@ struct SceneImpl final : Scene
     // world and comes back, joining the set of its kind.
     void Rejoin(btCollisionObject* object);
     // Empties the contact manifolds of the object (the next step finds its
-    // points again): a walk of the scene's manifolds, those of touching pairs.
+    // points again): those of its own pairs, not a walk of the scene's.
     void ForgetContactPointsOf(const btCollisionObject* object);
     void ApplyPendingRefilter();
     const MaterialDesc& MaterialAt(int index) const;
@@ -868,7 +872,11 @@ struct SceneImpl final : Scene
     int SolverIterations();
     int solverIterations = 0;
     bool solverIterationsStale = true;
-    std::vector<std::pair<const ShapeImpl*, const ShapeImpl*>> ignoredShapePairs;
+    // Each shape of an ignored pair, with the shapes it ignores (both ways):
+    // asked for every pair of a moving body each step, and when a shape goes.
+    std::unordered_map<const ShapeImpl*, std::unordered_set<const ShapeImpl*>> ignoredPartners;
+    bool IgnoresPair(const ShapeImpl* a, const ShapeImpl* b) const;
+    void IgnorePair(const ShapeImpl* a, const ShapeImpl* b);
     bool refilterPending = false;
 
     // Reports: the pairs that touched at the last step, in creation order.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace physkit
 {
@@ -30,13 +31,32 @@ ActorPairKey KeyOf(const ActorImpl* a, const ActorImpl* b)
     return a < b ? ActorPairKey(a, b) : ActorPairKey(b, a);
 }
 
-struct ActorPairHash
+struct PointerPairHash
 {
-    size_t operator()(const ActorPairKey& key) const
+    template <class Pointer> size_t operator()(const std::pair<Pointer, Pointer>& key) const
     {
         return std::hash<const void*>()(key.first) * 31u ^ std::hash<const void*>()(key.second);
     }
 };
+
+// A trigger pair's key, trigger first: a step's pairs and the last step's
+// are matched by key, never by a walk of the other list.
+using TriggerPairKey = std::pair<const ShapeImpl*, const ShapeImpl*>;
+using TriggerPairKeys = std::unordered_set<TriggerPairKey, PointerPairHash>;
+
+template <class Pair> TriggerPairKey TriggerKeyOf(const Pair& pair)
+{
+    return TriggerPairKey(pair.trigger, pair.other);
+}
+
+template <class Pairs> TriggerPairKeys TriggerKeysOf(const Pairs& pairs)
+{
+    TriggerPairKeys keys;
+    keys.reserve(pairs.size());
+    for (const auto& pair : pairs)
+        keys.insert(TriggerKeyOf(pair));
+    return keys;
+}
 
 // One actor pair's contacts of this step, gathered over its manifolds.
 struct TouchingNow
@@ -111,6 +131,7 @@ void SceneImpl::Report(float dt)
 std::vector<SceneImpl::TriggerPair> SceneImpl::TriggersTouching() const
 {
     std::vector<TriggerPair> triggersNow;
+    TriggerPairKeys seen;
     btDispatcher& bulletDispatcher = *dispatcher;
     for (int i = 0; i < bulletDispatcher.getNumManifolds(); ++i)
     {
@@ -128,8 +149,7 @@ std::vector<SceneImpl::TriggerPair> SceneImpl::TriggersTouching() const
             ShapeImpl* other = aTrigger ? ShapeAtPoint(b, point.m_index1) : ShapeAtPoint(a, point.m_index0);
             if (other == nullptr || other->actor == trigger->actor)
                 continue;
-            auto same = [&](const TriggerPair& pair) { return pair.trigger == trigger && pair.other == other; };
-            if (std::find_if(triggersNow.begin(), triggersNow.end(), same) == triggersNow.end())
+            if (seen.insert(TriggerPairKey(trigger, other)).second)
                 triggersNow.push_back({trigger, other});
         }
     }
@@ -138,24 +158,21 @@ std::vector<SceneImpl::TriggerPair> SceneImpl::TriggersTouching() const
 
 void SceneImpl::ReportTriggers(const std::vector<TriggerPair>& touching)
 {
-    auto contains = [](const std::vector<TriggerPair>& pairs, const TriggerPair& pair) {
-        return std::any_of(pairs.begin(), pairs.end(), [&](const TriggerPair& other) {
-            return other.trigger == pair.trigger && other.other == pair.other;
-        });
-    };
+    const TriggerPairKeys touchingKeys = TriggerKeysOf(touching);
+    const TriggerPairKeys heldKeys = TriggerKeysOf(triggerPairs);
     // Decide everything first: a report may release shapes and purge pairs.
     std::vector<std::pair<TriggerPair, uint32_t>> records;
     std::vector<TriggerPair> kept;
     for (const TriggerPair& pair : triggerPairs)
     {
-        bool still = contains(touching, pair);
+        bool still = touchingKeys.count(TriggerKeyOf(pair)) != 0;
         records.push_back({pair, still ? kShapeTriggerOnStay : kShapeTriggerOnLeave});
         if (still)
             kept.push_back(pair);
     }
     for (const TriggerPair& pair : touching)
     {
-        if (!contains(triggerPairs, pair))
+        if (heldKeys.count(TriggerKeyOf(pair)) == 0)
         {
             records.push_back({pair, kShapeTriggerOnEnter});
             kept.push_back(pair);
@@ -175,7 +192,7 @@ void SceneImpl::ReportTriggers(const std::vector<TriggerPair>& touching)
 void SceneImpl::ReportContacts(float dt)
 {
     std::vector<TouchingNow> now;
-    std::unordered_map<ActorPairKey, size_t, ActorPairHash> index;
+    std::unordered_map<ActorPairKey, size_t, PointerPairHash> index;
     for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
     {
         const btPersistentManifold& manifold = *dispatcher->getManifoldByIndexInternal(i);

@@ -801,7 +801,7 @@ bool SceneImpl::ObjectsMayCollide(const btCollisionObject* a, const btCollisionO
     }
     // Compound children are paired by Bullet and filtered one by one; a pair
     // of plain shapes (a trigger, a body's direct shape) is decided here.
-    if (!ignoredShapePairs.empty())
+    if (!ignoredPartners.empty())
     {
         const ShapeImpl* shapeA = PlainShapeOf(a);
         const ShapeImpl* shapeB = PlainShapeOf(b);
@@ -813,33 +813,44 @@ bool SceneImpl::ObjectsMayCollide(const btCollisionObject* a, const btCollisionO
 
 bool SceneImpl::ShapesMayCollide(const ShapeImpl* a, const ShapeImpl* b) const
 {
-    if (!GroupsCollide(a->group, b->group))
-        return false;
-    for (const auto& pair : ignoredShapePairs)
-    {
-        if ((pair.first == a && pair.second == b) || (pair.first == b && pair.second == a))
-            return false;
-    }
-    return true;
+    return GroupsCollide(a->group, b->group) && !IgnoresPair(a, b);
+}
+
+bool SceneImpl::IgnoresPair(const ShapeImpl* a, const ShapeImpl* b) const
+{
+    const auto partners = ignoredPartners.find(a);
+    return partners != ignoredPartners.end() && partners->second.count(b) != 0;
+}
+
+void SceneImpl::IgnorePair(const ShapeImpl* a, const ShapeImpl* b)
+{
+    ignoredPartners[a].insert(b);
+    ignoredPartners[b].insert(a);
 }
 
 void SceneImpl::ForgetShapePair(const ShapeImpl* a, const ShapeImpl* b)
 {
-    ignoredShapePairs.erase(std::remove_if(ignoredShapePairs.begin(), ignoredShapePairs.end(),
-                                           [a, b](const auto& pair) {
-                                               return (pair.first == a && pair.second == b) ||
-                                                      (pair.first == b && pair.second == a);
-                                           }),
-                            ignoredShapePairs.end());
+    for (auto [from, to] : {std::pair{a, b}, std::pair{b, a}})
+    {
+        const auto partners = ignoredPartners.find(from);
+        if (partners == ignoredPartners.end())
+            continue;
+        partners->second.erase(to);
+        if (partners->second.empty())
+            ignoredPartners.erase(partners);
+    }
 }
 
+// The shape's own partners name it back: only theirs are visited.
 void SceneImpl::ForgetShapePairs(const ShapeImpl* shape)
 {
-    ignoredShapePairs.erase(std::remove_if(ignoredShapePairs.begin(), ignoredShapePairs.end(),
-                                           [shape](const auto& pair) {
-                                               return pair.first == shape || pair.second == shape;
-                                           }),
-                            ignoredShapePairs.end());
+    const auto partners = ignoredPartners.find(shape);
+    if (partners == ignoredPartners.end())
+        return;
+    const std::unordered_set<const ShapeImpl*> others = std::move(partners->second);
+    ignoredPartners.erase(partners);
+    for (const ShapeImpl* other : others)
+        ForgetShapePair(other, shape);
 }
 
 // Bullet consults the filter only when a pair is first found: objects whose
@@ -878,12 +889,8 @@ void SceneImpl::Rejoin(btCollisionObject* object)
 
 void SceneImpl::ForgetContactPointsOf(const btCollisionObject* object)
 {
-    for (int i = 0; i < dispatcher->getNumManifolds(); ++i)
-    {
-        btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(i);
-        if (manifold->getBody0() == object || manifold->getBody1() == object)
-            manifold->clearManifold();
-    }
+    if (object->getBroadphaseHandle() != nullptr)
+        broadphase->ForgetContactPointsOf(object->getBroadphaseHandle());
 }
 
 // Static objects never pair with each other: every pair has a moving side,
@@ -1083,7 +1090,7 @@ void Scene::SetShapePairFlags(Shape* a, Shape* b, uint32_t flags)
     if (ignore == (GetShapePairFlags(a, b) != 0))
         return;
     if (ignore)
-        scene.ignoredShapePairs.emplace_back(shapeA, shapeB);
+        scene.IgnorePair(shapeA, shapeB);
     else
         scene.ForgetShapePair(shapeA, shapeB);
     scene.Refilter(shapeA->triggerObject ? shapeA->triggerObject.get() : shapeA->actor->body.get());
@@ -1092,13 +1099,8 @@ void Scene::SetShapePairFlags(Shape* a, Shape* b, uint32_t flags)
 
 uint32_t Scene::GetShapePairFlags(Shape* a, Shape* b) const
 {
-    const SceneImpl& scene = Impl(this);
-    for (const auto& pair : scene.ignoredShapePairs)
-    {
-        if ((pair.first == a && pair.second == b) || (pair.first == b && pair.second == a))
-            return kShapePairIgnore;
-    }
-    return 0;
+    return Impl(this).IgnoresPair(static_cast<const ShapeImpl*>(a), static_cast<const ShapeImpl*>(b)) ? kShapePairIgnore
+                                                                                                      : 0;
 }
 
 void Scene::Simulate(float dt)

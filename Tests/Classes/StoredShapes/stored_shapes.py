@@ -185,6 +185,50 @@ def bodies_of_colliders(meeting):
     return objects
 
 
+def triggers_in_one_body(count, inside):
+    """Static box triggers listed by one game object, each at its own centre
+    2 m apart, all inside one large box body (no gravity), or the body 100 m
+    above them: every trigger touches the body, each a pair of its own."""
+    slab = (65, {"name": "Slab", "class": "BoxCollider",
+                 "fields": {"m_Enabled": True, "m_Size": {"x": 500, "y": 4, "z": 500},
+                            "m_Center": {"x": 0, "y": 0, "z": 0}}})
+    triggers = []
+    for index in range(count):
+        trigger = box(index)[0]
+        x, y, z = boxes_apart(index)
+        trigger[1]["fields"].update({"m_IsTrigger": True, "m_Center": {"x": x, "y": y, "z": z}})
+        triggers.append(trigger)
+    return (game_object("Body", [slab, body("Body")], position=(100.0, 0.0 if inside else 100.0, 200.0)) +
+            game_object("Triggers", triggers))
+
+
+def resting_bodies_and_scaled_boxes(count, scaled):
+    """Box bodies resting on a floor in rows 2 m apart (each its own
+    contact), and as many static boxes under one father 1 km away whose clip
+    scales it every frame (each box's shape made again), or a clip of no
+    curves."""
+    floor = (65, {"name": "FloorBox", "class": "BoxCollider",
+                  "fields": {"m_Enabled": True, "m_Size": {"x": 500, "y": 1, "z": 500},
+                             "m_Center": {"x": 0, "y": 0, "z": 0}}})
+    objects = game_object("Floor", [floor], position=(100.0, -0.5, 200.0))
+    for index in range(count):
+        x, _, z = boxes_apart(index)
+        resting = body("R%d" % index)
+        resting[1]["fields"]["m_UseGravity"] = True
+        objects += game_object("P%d" % index, box(index) + [resting], position=(x, 0.5, z))
+    keys = [{"time": time, "value": {"x": 1 + time, "y": 1 + time, "z": 1 + time},
+             "inSlope": {"x": 0, "y": 0, "z": 0}, "outSlope": {"x": 0, "y": 0, "z": 0}} for time in (0, 1)]
+    curves = [{"path": "", "curve": {"m_Curve": keys, "m_PreInfinity": 2, "m_PostInfinity": 2}}] if scaled else []
+    clip = {"name": "Grow", "class": "AnimationClip",
+            "fields": {"m_Name": "Grow", "m_WrapMode": 2, "m_ScaleCurves": curves}}
+    animation = (111, {"name": "Player", "class": "Animation",
+                       "fields": {"m_Enabled": True, "m_Animation": "Grow", "m_Animations": ["Grow"],
+                                  "m_PlayAutomatically": True}})
+    far = father_of(count, [animation], lambda index: box(count + index), boxes_apart)
+    far[1]["fields"]["m_LocalPosition"] = {"x": 1000, "y": 0, "z": 0}
+    return [clip] + objects + far
+
+
 def mesh_collider(index, mesh):
     return (64, {"name": "M%d" % index, "class": "MeshCollider", "fields": {"m_Mesh": mesh, "m_Enabled": True}})
 
@@ -613,6 +657,14 @@ SHAPES = [
     # object, against the colliders alone: a capsule the step never pushes.
     ("colliders-with-a-controller", "physics", lambda: colliders_with_controller(True),
      lambda: colliders_with_controller(False), ""),
+    # Triggers inside one body, against the same triggers apart from it:
+    # the step's trigger pairs matched against the last step's.
+    ("triggers-in-one-body", "physics", lambda: triggers_in_one_body(40000, True),
+     lambda: triggers_in_one_body(40000, False), ""),
+    # Colliders rescaled every frame while many bodies rest elsewhere: each
+    # shape made again forgets its own contacts, not every contact's.
+    ("scaled-boxes-and-resting-bodies", "physics", lambda: resting_bodies_and_scaled_boxes(20000, True),
+     lambda: resting_bodies_and_scaled_boxes(20000, False), ""),
     # Bodies hung from the world, against the same bodies free.
     ("bodies-hung-from-the-world", "physics", lambda: hung_bodies(True), lambda: hung_bodies(False), ""),
     # 40,000 curves each naming its own child, against as many naming one.
