@@ -455,6 +455,7 @@ public:
     bool Charge();
     // The same for a trigger's pair, from the triggers' own allowance (a
     // trigger's pair stops at its first touching triangle).
+    bool TriggerOpen();
     bool ChargeTrigger();
     int64_t GetTestedLastStep() const { return m_Tested; }
     int64_t GetTestedLastQuery() const { return m_QueryTested; }
@@ -473,6 +474,25 @@ private:
     int64_t m_QueryTested = 0;
     int64_t m_QueriesCut = 0;
 };
+
+// A query's allowance of the scene's meter, from its start to its end.
+struct MeteredQuery
+{
+    explicit MeteredQuery(TriangleMeter& meter) : m_Meter(meter) { m_Meter.BeginQuery(); }
+    ~MeteredQuery() { m_Meter.EndQuery(); }
+    MeteredQuery(const MeteredQuery&) = delete;
+    MeteredQuery& operator=(const MeteredQuery&) = delete;
+
+    TriangleMeter& m_Meter;
+};
+
+// A ray against one object's shape (world is the shape's place), as
+// Bullet's rayTestSingle, but the kit's meshes, alone or as a compound's
+// children, walked by the kit with their triangles charged to the meter:
+// every query's ray meets mesh triangles here.
+void RayTestShape(const btTransform& from, const btTransform& to, btCollisionObject& object,
+                  const btCollisionShape& shape, const btTransform& world, btCollisionWorld::RayResultCallback& result,
+                  TriangleMeter& meter);
 
 // Whether the shape swept from its start begins with its core (its axis,
 // centre or inner box) inside the object's convex shape: deeper than any
