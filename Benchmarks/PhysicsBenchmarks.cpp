@@ -32,7 +32,9 @@
 //   against the same spread 2 apart ("per_controller_step");
 // - a ray and a controller's sweep through 400,000 mesh triangles stacked
 //   on their path against the same through 4,000 (within a query's
-//   allowance): a query costs its allowance, not the mesh ("per_query").
+//   allowance), and a ray down a ladder of 4,000 and 400,000 triangles
+//   that walks the tree's nodes and tests none: a query costs its
+//   allowance, not the mesh ("per_query").
 
 #include "Benchmarks/CPUTime.h"
 #include "Platform/PhysicsKit/MemoryStream.h"
@@ -966,21 +968,25 @@ BENCHMARK(BM_PileEngineStepOverRaw)->UseManualTime()->Iterations(3)->Unit(benchm
 namespace
 {
 
-physkit::TriangleMesh* StackedMesh(int triangles)
+physkit::TriangleMesh* CookedMesh(const std::vector<float>& points, const std::vector<uint32_t>& indices)
 {
-    const std::vector<float> points = {-4.0f, 0.0f, -4.0f, 4.0f, 0.0f, -4.0f, 0.0f, 0.0f, 4.0f};
-    std::vector<uint32_t> indices;
-    for (int i = 0; i < triangles; ++i)
-        indices.insert(indices.end(), {0u, 1u, 2u});
     physkit::MeshDesc desc;
-    desc.vertexCount = 3;
-    desc.triangleCount = uint32_t(triangles);
+    desc.vertexCount = uint32_t(points.size() / 3);
+    desc.triangleCount = uint32_t(indices.size() / 3);
     desc.points = points.data();
     desc.triangles = indices.data();
     physkit::MemoryStream stream;
     physkit::CookTriangleMesh(desc, stream);
     physkit::MemoryStream reader(stream.GetData(), stream.GetWritePosition());
     return physkit::CreateTriangleMesh(reader);
+}
+
+physkit::TriangleMesh* StackedMesh(int triangles)
+{
+    std::vector<uint32_t> indices;
+    for (int i = 0; i < triangles; ++i)
+        indices.insert(indices.end(), {0u, 1u, 2u});
+    return CookedMesh({-4.0f, 0.0f, -4.0f, 4.0f, 0.0f, -4.0f, 0.0f, 0.0f, 4.0f}, indices);
 }
 
 // A static actor of `colliders` mesh shapes each naming the mesh.
@@ -1058,5 +1064,42 @@ void BM_SweepThroughStackedMesh(benchmark::State& state)
     physkit::ReleaseTriangleMesh(mesh);
 }
 BENCHMARK(BM_SweepThroughStackedMesh)->ArgNames({"triangles"})->Arg(4000)->Arg(400000)->Unit(benchmark::kMicrosecond);
+
+// Pairs of small triangles one on each side of a ray's line, a tenth apart
+// along it: every pair's bounds hold the line, no triangle's does, so the
+// ray walks nodes all the way down the tree and tests no triangle. 4,000
+// and 400,000 triangles.
+physkit::TriangleMesh* LadderMesh(int triangles)
+{
+    std::vector<float> points;
+    std::vector<uint32_t> indices;
+    for (int i = 0; i < triangles; ++i)
+    {
+        const float y = 0.1f * float(i / 2), side = i % 2 == 0 ? -1.0f : 1.0f;
+        points.insert(points.end(), {side * 0.01f, y, -0.01f, side * 0.03f, y, -0.01f, side * 0.02f, y, 0.01f});
+        const uint32_t first = uint32_t(3 * i);
+        indices.insert(indices.end(), {first, first + 1, first + 2});
+    }
+    return CookedMesh(points, indices);
+}
+
+void BM_RayAlongALadderOfTriangles(benchmark::State& state)
+{
+    kitvsbullet::KitScene kit;
+    physkit::TriangleMesh* mesh = LadderMesh(int(state.range(0)));
+    AddMeshActor(kit.GetScene(), mesh, 1);
+    kit.GetScene().Simulate(0.0f);
+    const float height = 0.05f * float(state.range(0)) + 1.0f;
+    for (auto _ : state)
+    {
+        physkit::RaycastHit hit;
+        benchmark::DoNotOptimize(kit.GetScene().RaycastClosestShape(Vector3f(0.0f, height, 0.0f),
+                                                                    Vector3f(0.0f, -1.0f, 0.0f), physkit::kAllShapes,
+                                                                    ~0u, height + 1.0f, hit));
+    }
+    SetPerQuery(state, "per_query");
+    physkit::ReleaseTriangleMesh(mesh);
+}
+BENCHMARK(BM_RayAlongALadderOfTriangles)->ArgNames({"triangles"})->Arg(4000)->Arg(400000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -73,6 +73,30 @@ private:
     StoppableTriangles& m_Triangles;
 };
 
+// Tells the receiver of the nodes walked, a batch at a time.
+class NodeTally
+{
+public:
+    explicit NodeTally(StoppableTriangles& triangles) : m_Triangles(triangles) {}
+    ~NodeTally() { m_Triangles.Walked(m_Unreported); }
+    NodeTally(const NodeTally&) = delete;
+    NodeTally& operator=(const NodeTally&) = delete;
+
+    // False once the receiver wants no more nodes walked.
+    bool Count()
+    {
+        if (++m_Unreported < StoppableTriangles::kNodesPerReport)
+            return true;
+        const int nodes = m_Unreported;
+        m_Unreported = 0;
+        return m_Triangles.Walked(nodes);
+    }
+
+private:
+    StoppableTriangles& m_Triangles;
+    int m_Unreported = 0;
+};
+
 // A tree Bullet built unquantized has no nodes the kit can read: Bullet's
 // own walk, the receiver's stop only filtering.
 struct Filtered final : btTriangleCallback
@@ -116,8 +140,9 @@ void WalkMeshInBox(const btBvhTriangleMeshShape& mesh, const btVector3& low, con
     tree->quantizeWithClamp(boxLow, low, 0);
     tree->quantizeWithClamp(boxHigh, high, 1);
     LeafReader reader(*mesh.getMeshInterface(), triangles);
+    NodeTally tally(triangles);
     const btQuantizedBvhNode* node = &const_cast<btOptimizedBvh*>(tree)->getQuantizedNodeArray()[0];
-    for (int at = 0; at < nodeCount;)
+    for (int at = 0; at < nodeCount && tally.Count();)
     {
         const bool overlaps =
             testQuantizedAabbAgainstQuantizedAabb(boxLow, boxHigh, node->m_quantizedAabbMin, node->m_quantizedAabbMax);
@@ -156,8 +181,9 @@ void WalkMeshAlongRay(const btBvhTriangleMeshShape& mesh, const btVector3& from,
     tree->quantizeWithClamp(boxLow, rayLow, 0);
     tree->quantizeWithClamp(boxHigh, rayHigh, 1);
     LeafReader reader(*mesh.getMeshInterface(), triangles);
+    NodeTally tally(triangles);
     const btQuantizedBvhNode* node = &const_cast<btOptimizedBvh*>(tree)->getQuantizedNodeArray()[0];
-    for (int at = 0; at < nodeCount;)
+    for (int at = 0; at < nodeCount && tally.Count();)
     {
         bool crosses = false;
         if (testQuantizedAabbAgainstQuantizedAabb(boxLow, boxHigh, node->m_quantizedAabbMin, node->m_quantizedAabbMax))

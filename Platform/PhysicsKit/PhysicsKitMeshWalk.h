@@ -19,9 +19,16 @@ namespace physkit
 
 // A walk's receiver of triangles. Asked before each triangle it would be
 // handed: once Stopped() answers true the walk leaves the rest of the tree.
+// Told of the nodes walked, a batch at a time and at the walk's end: a tree
+// can hold the box or ray in most of its nodes and in none of its leaves
+// (pairs of triangles either side of a ray's line), so nodes are work of
+// their own; Walked() answering false leaves the rest of the tree too.
 struct StoppableTriangles : btTriangleCallback
 {
+    static constexpr int kNodesPerReport = 256;
+
     virtual bool Stopped() = 0;
+    virtual bool Walked(int /*nodes*/) { return true; }
 };
 
 // The mesh's triangles whose leaf bounds overlap the box (mesh frame).

@@ -25,6 +25,7 @@ void ErrOnFirstCut(bool leftOut, int64_t& cuts, const char* message)
 void TriangleMeter::BeginStep()
 {
     m_Tested = 0;
+    m_Nodes = 0;
     m_TriggerTested = 0;
     m_LeftOut = false;
     m_Running = true;
@@ -41,9 +42,11 @@ void TriangleMeter::EndStep()
 void TriangleMeter::BeginQuery()
 {
     m_StepTested = m_Tested;
+    m_StepNodes = m_Nodes;
     m_StepRunning = m_Running;
     m_StepLeftOut = m_LeftOut;
     m_Tested = 0;
+    m_Nodes = 0;
     m_Budget = kTrianglesPerQuery;
     m_LeftOut = false;
     m_Running = true;
@@ -52,10 +55,12 @@ void TriangleMeter::BeginQuery()
 void TriangleMeter::EndQuery()
 {
     ErrOnFirstCut(m_LeftOut, m_QueriesCut,
-                  "Physics query budget exceeded: a ray or sweep tests more mesh triangles than a query allows "
-                  "(many mesh colliders overlap at one place); the triangles past it are not tested");
+                  "Physics query budget exceeded: a ray or sweep tests more mesh triangles (or walks more of a "
+                  "mesh's tree) than a query allows (many mesh colliders overlap at one place); the triangles "
+                  "past it are not tested");
     m_QueryTested = m_Tested;
     m_Tested = m_StepTested;
+    m_Nodes = m_StepNodes;
     m_Budget = kTrianglesPerStep;
     m_LeftOut = m_StepLeftOut;
     m_Running = m_StepRunning;
@@ -63,7 +68,16 @@ void TriangleMeter::EndQuery()
 
 bool TriangleMeter::Open()
 {
-    if (m_Tested < m_Budget)
+    if (m_Tested < m_Budget && m_Nodes <= m_Budget * kNodesPerTriangle)
+        return true;
+    m_LeftOut = true;
+    return false;
+}
+
+bool TriangleMeter::ChargeNodes(int64_t nodes)
+{
+    m_Nodes += nodes;
+    if (m_Nodes <= m_Budget * kNodesPerTriangle)
         return true;
     m_LeftOut = true;
     return false;
@@ -79,7 +93,7 @@ bool TriangleMeter::Charge()
 
 bool TriangleMeter::TriggerOpen()
 {
-    if (m_TriggerTested < kTrianglesPerStep)
+    if (m_TriggerTested < kTrianglesPerStep && m_Nodes <= m_Budget * kNodesPerTriangle)
         return true;
     m_LeftOut = true;
     return false;
@@ -193,6 +207,7 @@ struct MeteredTriangles final : StoppableTriangles
     MeteredTriangles(btTriangleCallback& inner, TriangleMeter& meter) : m_Inner(inner), m_Meter(meter) {}
 
     bool Stopped() override { return !m_Meter.Open(); }
+    bool Walked(int nodes) override { return m_Meter.ChargeNodes(nodes); }
     void processTriangle(btVector3* triangle, int partId, int triangleIndex) override
     {
         if (m_Meter.Charge())
@@ -214,6 +229,7 @@ struct TriangleUntilTouching final : StoppableTriangles
     }
 
     bool Stopped() override { return m_Pair.getNumContacts() != 0 || !m_Meter.TriggerOpen(); }
+    bool Walked(int nodes) override { return m_Meter.ChargeNodes(nodes); }
 
     void processTriangle(btVector3* triangle, int partId, int triangleIndex) override
     {
@@ -245,6 +261,7 @@ struct ScaledTriangles final : StoppableTriangles
     ScaledTriangles(StoppableTriangles& inner, const btVector3& scaling) : m_Inner(inner), m_Scaling(scaling) {}
 
     bool Stopped() override { return m_Inner.Stopped(); }
+    bool Walked(int nodes) override { return m_Inner.Walked(nodes); }
     void processTriangle(btVector3* triangle, int partId, int triangleIndex) override
     {
         btVector3 scaled[3] = {triangle[0] * m_Scaling, triangle[1] * m_Scaling, triangle[2] * m_Scaling};

@@ -35,14 +35,23 @@ struct Handed
     }
 };
 
-// Records what a walk hands; stops once it holds `stopAfter`.
+// Records what a walk hands; stops once it holds `stopAfter`, or once told
+// of more than `nodeLimit` nodes.
 struct Recorder final : StoppableTriangles
 {
-    explicit Recorder(size_t stopAfter = SIZE_MAX) : stopAfter(stopAfter) {}
+    explicit Recorder(size_t stopAfter = SIZE_MAX, int nodeLimit = INT32_MAX)
+        : stopAfter(stopAfter), nodeLimit(nodeLimit)
+    {
+    }
     bool Stopped() override
     {
         ++asked;
         return handed.size() >= stopAfter;
+    }
+    bool Walked(int walked) override
+    {
+        nodes += walked;
+        return nodes <= nodeLimit;
     }
     void processTriangle(btVector3* triangle, int part, int index) override
     {
@@ -53,6 +62,8 @@ struct Recorder final : StoppableTriangles
         handed.push_back(one);
     }
     size_t stopAfter;
+    int nodeLimit;
+    int nodes = 0;
     size_t asked = 0;
     std::vector<Handed> handed;
 };
@@ -182,6 +193,32 @@ TEST(PhysicsKitMeshWalkTest, AWalkStopsAtTheFirstTriangleItsReceiverRefuses)
             EXPECT_TRUE(std::equal(walk->handed.begin(), walk->handed.end(), bullet.handed.begin()));
         }
     }
+}
+
+// Pairs of small triangles either side of a ray's line down a ladder: the
+// ray holds in the pairs' nodes and in no triangle's, so its walk goes
+// down the whole tree handing nothing. The walk tells its receiver of the
+// nodes, and stops within a batch of the receiver's refusal.
+TEST(PhysicsKitMeshWalkTest, AWalkTellsTheNodesItWalksAndStopsWhenTheyAreRefused)
+{
+    std::vector<float> points;
+    std::vector<int> indices;
+    const int triangles = 4000;
+    for (int i = 0; i < triangles; ++i)
+    {
+        const float y = 0.1f * float(i / 2), side = i % 2 == 0 ? -1.0f : 1.0f;
+        points.insert(points.end(), {side * 0.01f, y, -0.01f, side * 0.03f, y, -0.01f, side * 0.02f, y, 0.01f});
+        indices.insert(indices.end(), {3 * i, 3 * i + 1, 3 * i + 2});
+    }
+    const Mesh ladder(std::move(points), std::move(indices));
+    const btVector3 top(0, 250, 0), bottom(0, -1, 0);
+    Recorder whole, refusing(SIZE_MAX, 1000);
+    physkit::WalkMeshAlongRay(*ladder.shape, top, bottom, whole);
+    physkit::WalkMeshAlongRay(*ladder.shape, top, bottom, refusing);
+    EXPECT_TRUE(whole.handed.empty());
+    EXPECT_GT(whole.nodes, triangles) << "the ray holds in most of the tree's nodes";
+    EXPECT_GT(refusing.nodes, 1000);
+    EXPECT_LE(refusing.nodes, 1000 + StoppableTriangles::kNodesPerReport);
 }
 
 } // namespace

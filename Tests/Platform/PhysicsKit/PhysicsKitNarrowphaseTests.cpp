@@ -441,6 +441,39 @@ TEST_F(NarrowphaseTest, TrianglesARayTestsAreBoundedWhateverTheMeshStacksOnItsPa
     ReleaseTriangleMesh(stacked);
 }
 
+// A ray down a ladder of 150,000 triangles in pairs either side of its
+// line holds in the pairs' nodes and in no triangle's: it walks nodes to
+// the query's allowance of them, with one error; a ray down a ladder of
+// 2,000 walks it whole without one. Neither meets a triangle.
+TEST_F(NarrowphaseTest, TheNodesARayWalksAreBoundedWhateverTheMeshsTree)
+{
+    for (uint32_t rungs : {1000u, 75000u})
+    {
+        std::vector<float> points;
+        std::vector<uint32_t> triangles;
+        for (uint32_t i = 0; i < 2 * rungs; ++i)
+        {
+            const float y = 0.1f * float(i / 2), side = i % 2 == 0 ? -1.0f : 1.0f;
+            points.insert(points.end(), {side * 0.01f, y, -0.01f, side * 0.03f, y, -0.01f, side * 0.02f, y, 0.01f});
+            triangles.insert(triangles.end(), {3 * i, 3 * i + 1, 3 * i + 2});
+        }
+        TriangleMesh* ladder = Cooked(points, triangles);
+        ASSERT_NE(nullptr, ladder);
+        ShapeDesc shape;
+        shape.type = kShapeMesh;
+        shape.triangleMesh = ladder;
+        Actor* actor = Make(shape, Vector3f(0, 0, 0), nullptr);
+        ASSERT_NE(nullptr, actor);
+        const float top = 0.1f * float(rungs) + 1.0f;
+        RaycastHit hit;
+        EXPECT_FALSE(scene->RaycastClosestShape(Vector3f(0, top, 0), Vector3f(0, -1, 0), kAllShapes, ~0u, top + 1, hit));
+        EXPECT_EQ(0, scene->GetTrianglesTestedLastQuery()) << rungs;
+        EXPECT_EQ(rungs > 1000u ? 1u : 0u, errors.Count("Physics query budget exceeded")) << rungs;
+        scene->ReleaseActor(actor);
+        ReleaseTriangleMesh(ladder);
+    }
+}
+
 // A body of several colliders is one compound: a ray meets its mesh
 // colliders through the same meter as a lone mesh's, and its hit names the
 // collider it hit. One static actor holds a box, the 5,000 stacked
