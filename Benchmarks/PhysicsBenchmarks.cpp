@@ -32,9 +32,15 @@
 // - bodies resting on the floor, each ignoring a pair of its own, 1,000
 //   and 10,000: the ignores, three steps and the destruction ("per_pair");
 // - character controllers moved every step, 100 and 200, piled at one point
-//   against the same spread 2 apart ("per_controller_step").
+//   against the same spread 2 apart ("per_controller_step");
+// - a ray and a controller's sweep through 400,000 mesh triangles stacked
+//   on their path against the same through 4,000 (within a query's
+//   allowance), and a ray down a ladder of 4,000 and 400,000 triangles
+//   that walks the tree's nodes and tests none: a query costs its
+//   allowance, not the mesh ("per_query").
 
 #include "Benchmarks/CPUTime.h"
+#include "Platform/PhysicsKit/MemoryStream.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "PlatformDependent/iPhonePlayer/RegisterShellClasses.h"
 #include "Runtime/BaseClasses/ClassRegistry.h"
@@ -1095,5 +1101,153 @@ void BM_PileEngineStepOverRaw(benchmark::State& state)
                             "engine_step_over_raw");
 }
 BENCHMARK(BM_PileEngineStepOverRaw)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// ---- Queries against large meshes ---------------------------------------------------------------------
+//
+// A ray, and a character controller's move whose sweep goes straight down,
+// through a mesh whose triangles all lie stacked on their path, 4,000 and
+// 400,000 triangles: the 4,000 one is within a query's allowance (4,096
+// triangles), the baseline; the 400,000 one spends the allowance and must
+// cost about as much, not a hundred times as much ("per_query",
+// "per_move"). The same ray through one static actor of four mesh
+// colliders (a compound), 4 x 1,000 and 4 x 100,000.
+namespace
+{
+
+physkit::TriangleMesh* CookedMesh(const std::vector<float>& points, const std::vector<uint32_t>& indices)
+{
+    physkit::MeshDesc desc;
+    desc.vertexCount = uint32_t(points.size() / 3);
+    desc.triangleCount = uint32_t(indices.size() / 3);
+    desc.points = points.data();
+    desc.triangles = indices.data();
+    physkit::MemoryStream stream;
+    physkit::CookTriangleMesh(desc, stream);
+    physkit::MemoryStream reader(stream.GetData(), stream.GetWritePosition());
+    return physkit::CreateTriangleMesh(reader);
+}
+
+physkit::TriangleMesh* StackedMesh(int triangles)
+{
+    std::vector<uint32_t> indices;
+    for (int i = 0; i < triangles; ++i)
+        indices.insert(indices.end(), {0u, 1u, 2u});
+    return CookedMesh({-4.0f, 0.0f, -4.0f, 4.0f, 0.0f, -4.0f, 0.0f, 0.0f, 4.0f}, indices);
+}
+
+// A static actor of `colliders` mesh shapes each naming the mesh.
+void AddMeshActor(physkit::Scene& scene, physkit::TriangleMesh* mesh, int colliders)
+{
+    std::vector<physkit::ShapeDesc> shapes(static_cast<size_t>(colliders));
+    std::vector<const physkit::ShapeDesc*> named;
+    for (int i = 0; i < colliders; ++i)
+    {
+        shapes[size_t(i)].type = physkit::kShapeMesh;
+        shapes[size_t(i)].triangleMesh = mesh;
+        shapes[size_t(i)].localPose.position = Vector3f(0.0f, -0.01f * float(i), 0.0f);
+        named.push_back(&shapes[size_t(i)]);
+    }
+    physkit::ActorDesc actor;
+    actor.shapes = named.data();
+    actor.shapeCount = uint32_t(colliders);
+    scene.CreateActor(actor);
+}
+
+void SetPerQuery(benchmark::State& state, const char* name)
+{
+    state.counters[name] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_RayThroughStackedMesh(benchmark::State& state)
+{
+    const int colliders = int(state.range(1));
+    kitvsbullet::KitScene kit;
+    physkit::TriangleMesh* mesh = StackedMesh(int(state.range(0)) / colliders);
+    AddMeshActor(kit.GetScene(), mesh, colliders);
+    kit.GetScene().Simulate(0.0f);
+    for (auto _ : state)
+    {
+        physkit::RaycastHit hit;
+        benchmark::DoNotOptimize(kit.GetScene().RaycastClosestShape(Vector3f(0.0f, 2.0f, 0.5f),
+                                                                    Vector3f(0.0f, -1.0f, 0.0f), physkit::kAllShapes,
+                                                                    ~0u, 5.0f, hit));
+    }
+    SetPerQuery(state, "per_query");
+    state.counters["triangles_tested"] = double(kit.GetScene().GetTrianglesTestedLastQuery());
+    physkit::ReleaseTriangleMesh(mesh);
+}
+BENCHMARK(BM_RayThroughStackedMesh)
+    ->ArgNames({"triangles", "colliders"})
+    ->Args({4000, 1})
+    ->Args({400000, 1})
+    ->Args({4000, 4})
+    ->Args({400000, 4})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_SweepThroughStackedMesh(benchmark::State& state)
+{
+    kitvsbullet::KitScene kit;
+    physkit::TriangleMesh* mesh = StackedMesh(int(state.range(0)));
+    AddMeshActor(kit.GetScene(), mesh, 1);
+    physkit::ControllerManager* manager = physkit::ControllerManager::Create();
+    physkit::CapsuleControllerDesc desc;
+    desc.position = physkit::ExtendedVec3{0.1, 4.1, 0.1};
+    desc.radius = 1.0f;
+    desc.height = 0.1f;
+    physkit::Controller* controller = manager->CreateController(&kit.GetScene(), desc);
+    kit.GetScene().Simulate(0.0f);
+    int64_t tested = 0;
+    for (auto _ : state)
+    {
+        controller->SetPosition(physkit::ExtendedVec3{0.1, 4.1, 0.1});
+        benchmark::DoNotOptimize(controller->Move(Vector3f(0.0f, -5.0f, 0.0f), ~0u, 0.0f));
+        tested = kit.GetScene().GetTrianglesTestedLastQuery();
+    }
+    SetPerQuery(state, "per_move");
+    state.counters["triangles_tested"] = double(tested);
+    manager->Release();
+    physkit::ReleaseTriangleMesh(mesh);
+}
+BENCHMARK(BM_SweepThroughStackedMesh)->ArgNames({"triangles"})->Arg(4000)->Arg(400000)->Unit(benchmark::kMicrosecond);
+
+// Pairs of small triangles one on each side of a ray's line, a tenth apart
+// along it: every pair's bounds hold the line, no triangle's does, so the
+// ray walks nodes all the way down the tree and tests no triangle. 4,000
+// and 400,000 triangles.
+physkit::TriangleMesh* LadderMesh(int triangles)
+{
+    std::vector<float> points;
+    std::vector<uint32_t> indices;
+    for (int i = 0; i < triangles; ++i)
+    {
+        const float y = 0.1f * float(i / 2), side = i % 2 == 0 ? -1.0f : 1.0f;
+        points.insert(points.end(), {side * 0.01f, y, -0.01f, side * 0.03f, y, -0.01f, side * 0.02f, y, 0.01f});
+        const uint32_t first = uint32_t(3 * i);
+        indices.insert(indices.end(), {first, first + 1, first + 2});
+    }
+    return CookedMesh(points, indices);
+}
+
+void BM_RayAlongALadderOfTriangles(benchmark::State& state)
+{
+    kitvsbullet::KitScene kit;
+    physkit::TriangleMesh* mesh = LadderMesh(int(state.range(0)));
+    AddMeshActor(kit.GetScene(), mesh, 1);
+    kit.GetScene().Simulate(0.0f);
+    const float height = 0.05f * float(state.range(0)) + 1.0f;
+    for (auto _ : state)
+    {
+        physkit::RaycastHit hit;
+        benchmark::DoNotOptimize(kit.GetScene().RaycastClosestShape(Vector3f(0.0f, height, 0.0f),
+                                                                    Vector3f(0.0f, -1.0f, 0.0f), physkit::kAllShapes,
+                                                                    ~0u, height + 1.0f, hit));
+    }
+    SetPerQuery(state, "per_query");
+    physkit::ReleaseTriangleMesh(mesh);
+}
+BENCHMARK(BM_RayAlongALadderOfTriangles)->ArgNames({"triangles"})->Arg(4000)->Arg(400000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

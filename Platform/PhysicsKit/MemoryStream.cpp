@@ -2,6 +2,7 @@
 
 #include "Platform/PhysicsKit/MemoryStream.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -80,8 +81,13 @@ double MemoryStream::ReadDouble()
 
 bool MemoryStream::Grow(uint32_t length)
 {
-    const uint64_t step = length <= kGrowthStep ? kGrowthStep : 2ull * length;
-    const uint64_t capacity = uint64_t(m_Capacity) + step;
+    const uint64_t least = uint64_t(m_Capacity) + (length <= kGrowthStep ? kGrowthStep : 2ull * length);
+    // Doubling keeps a cooked mesh's many small writes linear in its bytes:
+    // a fixed step copied the square of them (a 400,000-triangle mesh's
+    // 19 MB, some 20 GB copied).
+    uint64_t capacity = std::max<uint64_t>(least, 2ull * m_Capacity);
+    if (capacity > UINT32_MAX)
+        capacity = least;
     if (capacity > UINT32_MAX)
         return false;
     uint8_t* data = static_cast<uint8_t*>(std::malloc(size_t(capacity)));

@@ -444,6 +444,14 @@ public:
     // some units long, fits.
     static constexpr int64_t kTrianglesPerQuery = 4096;
 
+    // The nodes of meshes' trees a step or query walks, per triangle of its
+    // budget: a walk that hands T triangles of a tree D deep walks at most
+    // 2 D T nodes besides those that hold its box or ray but lead to no
+    // triangle, and Bullet's trees of a few million triangles are under 32
+    // deep, so only trees shaped to hold the box in nodes and not in
+    // triangles meet this (262,144 nodes a query, under a millisecond).
+    static constexpr int64_t kNodesPerTriangle = 64;
+
     void BeginStep();
     void EndStep();
     // A query charges its own allowance, in or between steps; what the
@@ -457,14 +465,18 @@ public:
     bool Open();
     // Counts one triangle about to be tested; false when it is left out.
     bool Charge();
+    // Counts nodes of a mesh's tree walked; false, noted, past the budget.
+    bool ChargeNodes(int64_t nodes);
     // The same for a trigger's pair, from the triggers' own allowance (a
     // trigger's pair stops at its first touching triangle).
+    bool TriggerOpen();
     bool ChargeTrigger();
     int64_t GetTestedLastStep() const { return m_Tested; }
     int64_t GetTestedLastQuery() const { return m_QueryTested; }
 
 private:
     int64_t m_Tested = 0;
+    int64_t m_Nodes = 0;
     int64_t m_TriggerTested = 0;
     int64_t m_Budget = kTrianglesPerStep;
     int64_t m_StepsCut = 0;
@@ -472,11 +484,31 @@ private:
     bool m_LeftOut = false;
     // The step's count, budget and state while a query runs.
     int64_t m_StepTested = 0;
+    int64_t m_StepNodes = 0;
     bool m_StepRunning = false;
     bool m_StepLeftOut = false;
     int64_t m_QueryTested = 0;
     int64_t m_QueriesCut = 0;
 };
+
+// A query's allowance of the scene's meter, from its start to its end.
+struct MeteredQuery
+{
+    explicit MeteredQuery(TriangleMeter& meter) : m_Meter(meter) { m_Meter.BeginQuery(); }
+    ~MeteredQuery() { m_Meter.EndQuery(); }
+    MeteredQuery(const MeteredQuery&) = delete;
+    MeteredQuery& operator=(const MeteredQuery&) = delete;
+
+    TriangleMeter& m_Meter;
+};
+
+// A ray against one object's shape (world is the shape's place), as
+// Bullet's rayTestSingle, but the kit's meshes, alone or as a compound's
+// children, walked by the kit with their triangles charged to the meter:
+// every query's ray meets mesh triangles here.
+void RayTestShape(const btTransform& from, const btTransform& to, btCollisionObject& object,
+                  const btCollisionShape& shape, const btTransform& world, btCollisionWorld::RayResultCallback& result,
+                  TriangleMeter& meter);
 
 // Whether the shape swept from its start begins with its core (its axis,
 // centre or inner box) inside the object's convex shape: deeper than any

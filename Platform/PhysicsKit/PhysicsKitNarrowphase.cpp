@@ -1,4 +1,5 @@
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
+#include "Platform/PhysicsKit/PhysicsKitMeshWalk.h"
 
 #include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -24,6 +25,7 @@ void ErrOnFirstCut(bool leftOut, int64_t& cuts, const char* message)
 void TriangleMeter::BeginStep()
 {
     m_Tested = 0;
+    m_Nodes = 0;
     m_TriggerTested = 0;
     m_LeftOut = false;
     m_Running = true;
@@ -40,9 +42,11 @@ void TriangleMeter::EndStep()
 void TriangleMeter::BeginQuery()
 {
     m_StepTested = m_Tested;
+    m_StepNodes = m_Nodes;
     m_StepRunning = m_Running;
     m_StepLeftOut = m_LeftOut;
     m_Tested = 0;
+    m_Nodes = 0;
     m_Budget = kTrianglesPerQuery;
     m_LeftOut = false;
     m_Running = true;
@@ -51,10 +55,12 @@ void TriangleMeter::BeginQuery()
 void TriangleMeter::EndQuery()
 {
     ErrOnFirstCut(m_LeftOut, m_QueriesCut,
-                  "Physics query budget exceeded: a ray or sweep tests more mesh triangles than a query allows "
-                  "(many mesh colliders overlap at one place); the triangles past it are not tested");
+                  "Physics query budget exceeded: a ray or sweep tests more mesh triangles (or walks more of a "
+                  "mesh's tree) than a query allows (many mesh colliders overlap at one place); the triangles "
+                  "past it are not tested");
     m_QueryTested = m_Tested;
     m_Tested = m_StepTested;
+    m_Nodes = m_StepNodes;
     m_Budget = kTrianglesPerStep;
     m_LeftOut = m_StepLeftOut;
     m_Running = m_StepRunning;
@@ -62,7 +68,16 @@ void TriangleMeter::EndQuery()
 
 bool TriangleMeter::Open()
 {
-    if (m_Tested < m_Budget)
+    if (m_Tested < m_Budget && m_Nodes <= m_Budget * kNodesPerTriangle)
+        return true;
+    m_LeftOut = true;
+    return false;
+}
+
+bool TriangleMeter::ChargeNodes(int64_t nodes)
+{
+    m_Nodes += nodes;
+    if (m_Nodes <= m_Budget * kNodesPerTriangle)
         return true;
     m_LeftOut = true;
     return false;
@@ -76,13 +91,18 @@ bool TriangleMeter::Charge()
     return true;
 }
 
+bool TriangleMeter::TriggerOpen()
+{
+    if (m_TriggerTested < kTrianglesPerStep && m_Nodes <= m_Budget * kNodesPerTriangle)
+        return true;
+    m_LeftOut = true;
+    return false;
+}
+
 bool TriangleMeter::ChargeTrigger()
 {
-    if (m_TriggerTested >= kTrianglesPerStep)
-    {
-        m_LeftOut = true;
+    if (!TriggerOpen())
         return false;
-    }
     ++m_TriggerTested;
     return true;
 }
@@ -154,22 +174,6 @@ void KitWorld::performDiscreteCollisionDetection()
     m_Scene.triangleMeter.EndStep();
 }
 
-namespace
-{
-
-// A query's allowance of the scene's meter, from its start to its end.
-struct MeteredQuery
-{
-    explicit MeteredQuery(TriangleMeter& meter) : m_Meter(meter) { m_Meter.BeginQuery(); }
-    ~MeteredQuery() { m_Meter.EndQuery(); }
-    MeteredQuery(const MeteredQuery&) = delete;
-    MeteredQuery& operator=(const MeteredQuery&) = delete;
-
-    TriangleMeter& m_Meter;
-};
-
-} // namespace
-
 void KitWorld::convexSweepTest(const btConvexShape* shape, const btTransform& from, const btTransform& to,
                                ConvexResultCallback& callback, btScalar allowedPenetration) const
 {
@@ -230,11 +234,14 @@ bool SweepSkips(const btConvexShape& swept, const btTransform& from, const btTra
 namespace
 {
 
-// Hands on the triangles the meter lets through.
-struct MeteredTriangles final : btTriangleCallback
+// Hands on the triangles the meter lets through; a walk stops once it is
+// spent.
+struct MeteredTriangles final : StoppableTriangles
 {
     MeteredTriangles(btTriangleCallback& inner, TriangleMeter& meter) : m_Inner(inner), m_Meter(meter) {}
 
+    bool Stopped() override { return !m_Meter.Open(); }
+    bool Walked(int nodes) override { return m_Meter.ChargeNodes(nodes); }
     void processTriangle(btVector3* triangle, int partId, int triangleIndex) override
     {
         if (m_Meter.Charge())
@@ -248,12 +255,15 @@ struct MeteredTriangles final : btTriangleCallback
 // Hands on the triangles of a trigger's pair until the pair touches one: a
 // trigger needs an overlap, not contacts. Charged to the triggers' own
 // allowance, so that contacts spending theirs never hide an entry.
-struct TriangleUntilTouching final : btTriangleCallback
+struct TriangleUntilTouching final : StoppableTriangles
 {
     TriangleUntilTouching(btTriangleCallback& inner, const btPersistentManifold& pair, TriangleMeter& meter)
         : m_Inner(inner), m_Pair(pair), m_Meter(meter)
     {
     }
+
+    bool Stopped() override { return m_Pair.getNumContacts() != 0 || !m_Meter.TriggerOpen(); }
+    bool Walked(int nodes) override { return m_Meter.ChargeNodes(nodes); }
 
     void processTriangle(btVector3* triangle, int partId, int triangleIndex) override
     {
@@ -279,9 +289,56 @@ btPersistentManifold* TriggerPairOf(btTriangleCallback* callback)
     return trigger ? pair : nullptr;
 }
 
+// A scaled mesh's triangles as its shape scales them.
+struct ScaledTriangles final : StoppableTriangles
+{
+    ScaledTriangles(StoppableTriangles& inner, const btVector3& scaling) : m_Inner(inner), m_Scaling(scaling) {}
+
+    bool Stopped() override { return m_Inner.Stopped(); }
+    bool Walked(int nodes) override { return m_Inner.Walked(nodes); }
+    void processTriangle(btVector3* triangle, int partId, int triangleIndex) override
+    {
+        btVector3 scaled[3] = {triangle[0] * m_Scaling, triangle[1] * m_Scaling, triangle[2] * m_Scaling};
+        m_Inner.processTriangle(scaled, partId, triangleIndex);
+    }
+
+    StoppableTriangles& m_Inner;
+    btVector3 m_Scaling;
+};
+
+// The triangles of a concave shape under a box, for a receiver that may
+// stop: the kit's own walk of a mesh's tree (its box taken into the mesh's
+// unscaled frame, a negative scale swapping its ends, as Bullet's scaled
+// shape does); a height field's own walk, which does not stop.
+void WalkTriangles(const btScaledBvhTriangleMeshShape& shape, StoppableTriangles& triangles, const btVector3& low,
+                   const btVector3& high)
+{
+    const btVector3& scaling = shape.getLocalScaling();
+    if (scaling == btVector3(1, 1, 1))
+    {
+        WalkMeshInBox(*shape.getChildShape(), low, high, triangles);
+        return;
+    }
+    btVector3 scaledLow, scaledHigh;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const btScalar inverse = 1.0f / scaling[axis];
+        scaledLow[axis] = (scaling[axis] >= 0.0f ? low[axis] : high[axis]) * inverse;
+        scaledHigh[axis] = (scaling[axis] <= 0.0f ? low[axis] : high[axis]) * inverse;
+    }
+    ScaledTriangles scaled(triangles, scaling);
+    WalkMeshInBox(*shape.getChildShape(), scaledLow, scaledHigh, scaled);
+}
+
+void WalkTriangles(const btHeightfieldTerrainShape& shape, StoppableTriangles& triangles, const btVector3& low,
+                   const btVector3& high)
+{
+    shape.btHeightfieldTerrainShape::processAllTriangles(&triangles, low, high);
+}
+
 // Bullet's concave shapes give every narrowphase pair their triangles
 // under the other shape's bounds through this one walk (contact tests of
-// convex shapes and compound children alike).
+// convex shapes and compound children alike, and sweeps).
 template <class Concave> struct Metered final : Concave
 {
     using Concave::Concave;
@@ -303,13 +360,13 @@ template <class Concave> struct Metered final : Concave
             if (triggerPair->getNumContacts() > 0)
                 return;
             TriangleUntilTouching untilTouching(*callback, *triggerPair, *meter);
-            Concave::processAllTriangles(&untilTouching, low, high);
+            WalkTriangles(*this, untilTouching, low, high);
             return;
         }
         if (!meter->Open())
             return;
         MeteredTriangles metered(*callback, *meter);
-        Concave::processAllTriangles(&metered, low, high);
+        WalkTriangles(*this, metered, low, high);
     }
 
     // The meter of the shape's scene while a step's narrowphase runs.
@@ -328,8 +385,8 @@ template <class Concave> struct Metered final : Concave
 struct MeshRayHits final : btTriangleRaycastCallback
 {
     MeshRayHits(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result,
-                const btCollisionObject& object)
-        : btTriangleRaycastCallback(from, to, result.m_flags), m_Result(result), m_Object(object)
+                const btCollisionObject& object, const btMatrix3x3& basis)
+        : btTriangleRaycastCallback(from, to, result.m_flags), m_Result(result), m_Object(object), m_Basis(basis)
     {
         m_hitFraction = result.m_closestHitFraction;
     }
@@ -339,19 +396,87 @@ struct MeshRayHits final : btTriangleRaycastCallback
         btCollisionWorld::LocalShapeInfo triangle;
         triangle.m_shapePart = partId;
         triangle.m_triangleIndex = triangleIndex;
-        btCollisionWorld::LocalRayResult hit(&m_Object, &triangle, m_Object.getWorldTransform().getBasis() * normalLocal,
-                                             fraction);
+        btCollisionWorld::LocalRayResult hit(&m_Object, &triangle, m_Basis * normalLocal, fraction);
         return m_Result.addSingleResult(hit, true);
     }
 
     btCollisionWorld::RayResultCallback& m_Result;
     const btCollisionObject& m_Object;
+    btMatrix3x3 m_Basis;
 };
 
-// Bullet's walk of the objects along a ray, as its own rayTest does, but for
-// the kit's meshes: Bullet runs a mesh's own ray walk with a callback of its
-// own, which no meter sees, so a ray through a mesh of many triangles
-// stacked on its path tested them all. Here their triangles are charged.
+// A compound child's hits, named as Bullet names a child's: part -1, the
+// child's index in place of a triangle (also for a mesh child, whose
+// triangle Bullet would leave there to be taken for a child).
+struct ChildRayHits final : btCollisionWorld::RayResultCallback
+{
+    ChildRayHits(int child, btCollisionWorld::RayResultCallback& result) : m_Child(child), m_Result(result)
+    {
+        m_closestHitFraction = result.m_closestHitFraction;
+        m_flags = result.m_flags;
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return m_Result.needsCollision(proxy); }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& hit, bool normalInWorldSpace) override
+    {
+        btCollisionWorld::LocalShapeInfo child;
+        child.m_shapePart = -1;
+        child.m_triangleIndex = m_Child;
+        hit.m_localShapeInfo = &child;
+        const btScalar fraction = m_Result.addSingleResult(hit, normalInWorldSpace);
+        m_closestHitFraction = m_Result.m_closestHitFraction;
+        return fraction;
+    }
+
+    int m_Child;
+    btCollisionWorld::RayResultCallback& m_Result;
+};
+
+void RayTestMesh(const btTransform& from, const btTransform& to, const btCollisionObject& object,
+                 const btScaledBvhTriangleMeshShape& shape, const btTransform& world,
+                 btCollisionWorld::RayResultCallback& result, TriangleMeter& meter)
+{
+    if (!meter.Open())
+        return;
+    const btTransform toShape = world.inverse();
+    const btVector3 scale = shape.getLocalScaling();
+    const btVector3 localFrom = (toShape * from.getOrigin()) / scale, localTo = (toShape * to.getOrigin()) / scale;
+    MeshRayHits hits(localFrom, localTo, result, object, world.getBasis());
+    MeteredTriangles metered(hits, meter);
+    WalkMeshAlongRay(*shape.getChildShape(), localFrom, localTo, metered);
+}
+
+// A compound's children along the ray, in the order Bullet's compound ray
+// meets them (its tree's, else the list's).
+struct ChildrenAlongRay final : btDbvt::ICollide
+{
+    ChildrenAlongRay(const btTransform& from, const btTransform& to, btCollisionObject& object,
+                     const btCompoundShape& compound, const btTransform& world,
+                     btCollisionWorld::RayResultCallback& result, TriangleMeter& meter)
+        : m_From(from), m_To(to), m_Object(object), m_Compound(compound), m_World(world), m_Result(result),
+          m_Meter(meter)
+    {
+    }
+
+    void Process(const btDbvtNode* leaf) override { Test(leaf->dataAsInt); }
+    void Test(int child)
+    {
+        ChildRayHits hits(child, m_Result);
+        RayTestShape(m_From, m_To, m_Object, *m_Compound.getChildShape(child),
+                     m_World * m_Compound.getChildTransform(child), hits, m_Meter);
+    }
+
+    const btTransform& m_From;
+    const btTransform& m_To;
+    btCollisionObject& m_Object;
+    const btCompoundShape& m_Compound;
+    const btTransform& m_World;
+    btCollisionWorld::RayResultCallback& m_Result;
+    TriangleMeter& m_Meter;
+};
+
+// Bullet's walk of the objects along a ray, as its own rayTest does, each
+// object's shape tested by the kit's ray test.
 struct RayWalk final : btBroadphaseRayCallback
 {
     RayWalk(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result,
@@ -374,26 +499,10 @@ struct RayWalk final : btBroadphaseRayCallback
         if (m_Result.m_closestHitFraction == 0.0f)
             return false;
         btCollisionObject& object = *static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (!m_Result.needsCollision(object.getBroadphaseHandle()))
-            return true;
-        const btCollisionShape* shape = object.getCollisionShape();
-        if (shape->getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE)
-            TestMesh(object, static_cast<const btScaledBvhTriangleMeshShape&>(*shape));
-        else
-            btCollisionWorld::rayTestSingle(m_From, m_To, &object, shape, object.getWorldTransform(), m_Result);
+        if (m_Result.needsCollision(object.getBroadphaseHandle()))
+            RayTestShape(m_From, m_To, object, *object.getCollisionShape(), object.getWorldTransform(), m_Result,
+                         m_Meter);
         return true;
-    }
-
-    void TestMesh(const btCollisionObject& object, const btScaledBvhTriangleMeshShape& shape)
-    {
-        if (!m_Meter.Open())
-            return;
-        const btTransform toObject = object.getWorldTransform().inverse();
-        const btVector3 scale = shape.getLocalScaling();
-        const btVector3 from = (toObject * m_From.getOrigin()) / scale, to = (toObject * m_To.getOrigin()) / scale;
-        MeshRayHits hits(from, to, m_Result, object);
-        MeteredTriangles metered(hits, m_Meter);
-        const_cast<btBvhTriangleMeshShape*>(shape.getChildShape())->performRaycast(&metered, from, to);
     }
 
     btTransform m_From, m_To;
@@ -402,6 +511,37 @@ struct RayWalk final : btBroadphaseRayCallback
 };
 
 } // namespace
+
+// Bullet runs a mesh's own ray walk with a callback of its own, which no
+// meter sees, alone or as a compound's child: a ray through a mesh of many
+// triangles stacked on its path, or through a body of several mesh
+// colliders, tested them all. Here the kit's meshes are walked by the kit
+// and charged, whoever holds them; other shapes are Bullet's.
+void RayTestShape(const btTransform& from, const btTransform& to, btCollisionObject& object,
+                  const btCollisionShape& shape, const btTransform& world, btCollisionWorld::RayResultCallback& result,
+                  TriangleMeter& meter)
+{
+    if (shape.getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE)
+    {
+        RayTestMesh(from, to, object, static_cast<const btScaledBvhTriangleMeshShape&>(shape), world, result, meter);
+        return;
+    }
+    if (!shape.isCompound())
+    {
+        btCollisionWorld::rayTestSingle(from, to, &object, &shape, world, result);
+        return;
+    }
+    const btCompoundShape& compound = static_cast<const btCompoundShape&>(shape);
+    ChildrenAlongRay children(from, to, object, compound, world, result, meter);
+    if (const btDbvt* tree = compound.getDynamicAabbTree())
+    {
+        btDbvt::rayTest(tree->m_root, world.inverseTimes(from).getOrigin(), world.inverseTimes(to).getOrigin(),
+                        children);
+        return;
+    }
+    for (int child = 0; child < compound.getNumChildShapes(); ++child)
+        children.Test(child);
+}
 
 void KitWorld::rayTest(const btVector3& from, const btVector3& to, RayResultCallback& callback) const
 {

@@ -375,9 +375,10 @@ bool Shape::Raycast(const Vector3f& origin, const Vector3f& direction, float max
     btVector3 to = from + ToBullet(direction) * length;
     btCollisionWorld::ClosestRayResultCallback callback(from, to);
     btCollisionObject* object = shape.triggerObject ? shape.triggerObject.get() : shape.actor->body.get();
-    btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
-                                    btTransform(btQuaternion::getIdentity(), to), object,
-                                    shape.collisionShape.get(), world, callback);
+    TriangleMeter& meter = shape.actor->scene->triangleMeter;
+    MeteredQuery metered(meter);
+    RayTestShape(btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to), *object,
+                 *shape.collisionShape, world, callback, meter);
     if (!callback.hasHit())
         return false;
     FillRaycastHit(const_cast<ShapeImpl*>(&shape), origin, direction, callback.m_closestHitFraction * length,

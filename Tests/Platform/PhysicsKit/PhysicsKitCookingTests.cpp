@@ -39,6 +39,29 @@ TEST(MemoryStreamTest, GrowthFollowsTheWriteSizeAndAnExactFitGrowsToo)
     }
 }
 
+// A cooked mesh is written a dword at a time: a megabyte of them regrows
+// the buffer a few times, not once per 4 KB (which copied the square of
+// the bytes), and reads back whole.
+TEST(MemoryStreamTest, ALongRunOfSmallWritesRegrowsGeometrically)
+{
+    MemoryStream stream;
+    const uint8_t* data = stream.GetData();
+    int regrowths = 0;
+    const uint32_t dwords = 1u << 18;
+    for (uint32_t i = 0; i < dwords; ++i)
+    {
+        stream.StoreDword(i);
+        regrowths += stream.GetData() != data;
+        data = stream.GetData();
+    }
+    EXPECT_LE(regrowths, 20);
+    MemoryStream reader(stream.GetData(), stream.GetWritePosition());
+    uint32_t wrong = 0;
+    for (uint32_t i = 0; i < dwords; ++i)
+        wrong += reader.ReadDword() != i;
+    EXPECT_EQ(0u, wrong);
+}
+
 TEST(MemoryStreamTest, ValuesRoundTripAndReadsPastTheCapacityGiveZero)
 {
     MemoryStream stream;

@@ -96,6 +96,18 @@ struct NarrowphaseTest : KitSceneTest
         MemoryStream reader(stream.GetData(), stream.GetWritePosition());
         return CreateTriangleMesh(reader);
     }
+    // Copies of one 8 x 8 triangle at the origin, stacked on one another.
+    static TriangleMesh* StackedMesh(uint32_t copies)
+    {
+        std::vector<float> points;
+        std::vector<uint32_t> triangles;
+        for (uint32_t i = 0; i < copies; ++i)
+        {
+            points.insert(points.end(), {-4.0f, 0.0f, -4.0f, 4.0f, 0.0f, -4.0f, 0.0f, 0.0f, 4.0f});
+            triangles.insert(triangles.end(), {3 * i, 3 * i + 1, 3 * i + 2});
+        }
+        return Cooked(points, triangles);
+    }
     static HeightField* FlatField()
     {
         std::vector<HeightFieldSample> samples((kCells + 1) * (kCells + 1), HeightFieldSample{0, 0x80, 0});
@@ -523,14 +535,7 @@ TEST_F(NarrowphaseTest, TrianglesASweepTestsAreBoundedWhateverTheCollidersNaming
 // error, and still hits; over the plain ground it tests a few and hits.
 TEST_F(NarrowphaseTest, TrianglesARayTestsAreBoundedWhateverTheMeshStacksOnItsPath)
 {
-    std::vector<float> points;
-    std::vector<uint32_t> triangles;
-    for (uint32_t i = 0; i < 5000; ++i)
-    {
-        points.insert(points.end(), {-4.0f, 0.0f, -4.0f, 4.0f, 0.0f, -4.0f, 0.0f, 0.0f, 4.0f});
-        triangles.insert(triangles.end(), {3 * i, 3 * i + 1, 3 * i + 2});
-    }
-    TriangleMesh* stacked = Cooked(points, triangles);
+    TriangleMesh* stacked = StackedMesh(5000);
     ASSERT_NE(nullptr, stacked);
     ShapeDesc shape;
     shape.type = kShapeMesh;
@@ -552,6 +557,89 @@ TEST_F(NarrowphaseTest, TrianglesARayTestsAreBoundedWhateverTheMeshStacksOnItsPa
         EXPECT_GT(scene->GetTrianglesTestedLastQuery(), 0) << ray.x;
         EXPECT_EQ(ray.errorsAfter, errors.Count("Physics query budget exceeded")) << ray.x;
     }
+    ReplaceScene();
+    ReleaseTriangleMesh(stacked);
+}
+
+// A ray down a ladder of 150,000 triangles in pairs either side of its
+// line holds in the pairs' nodes and in no triangle's: it walks nodes to
+// the query's allowance of them, with one error; a ray down a ladder of
+// 2,000 walks it whole without one. Neither meets a triangle.
+TEST_F(NarrowphaseTest, TheNodesARayWalksAreBoundedWhateverTheMeshsTree)
+{
+    for (uint32_t rungs : {1000u, 75000u})
+    {
+        std::vector<float> points;
+        std::vector<uint32_t> triangles;
+        for (uint32_t i = 0; i < 2 * rungs; ++i)
+        {
+            const float y = 0.1f * float(i / 2), side = i % 2 == 0 ? -1.0f : 1.0f;
+            points.insert(points.end(), {side * 0.01f, y, -0.01f, side * 0.03f, y, -0.01f, side * 0.02f, y, 0.01f});
+            triangles.insert(triangles.end(), {3 * i, 3 * i + 1, 3 * i + 2});
+        }
+        TriangleMesh* ladder = Cooked(points, triangles);
+        ASSERT_NE(nullptr, ladder);
+        ShapeDesc shape;
+        shape.type = kShapeMesh;
+        shape.triangleMesh = ladder;
+        Actor* actor = Make(shape, Vector3f(0, 0, 0), nullptr);
+        ASSERT_NE(nullptr, actor);
+        const float top = 0.1f * float(rungs) + 1.0f;
+        RaycastHit hit;
+        EXPECT_FALSE(scene->RaycastClosestShape(Vector3f(0, top, 0), Vector3f(0, -1, 0), kAllShapes, ~0u, top + 1, hit));
+        EXPECT_EQ(0, scene->GetTrianglesTestedLastQuery()) << rungs;
+        EXPECT_EQ(rungs > 1000u ? 1u : 0u, errors.Count("Physics query budget exceeded")) << rungs;
+        scene->ReleaseActor(actor);
+        ReleaseTriangleMesh(ladder);
+    }
+}
+
+// A body of several colliders is one compound: a ray meets its mesh
+// colliders through the same meter as a lone mesh's, and its hit names the
+// collider it hit. One static actor holds a box, the 5,000 stacked
+// triangles and the plain ground, side by side; each is rayed, and the
+// actor's own shapes are rayed one by one.
+TEST_F(NarrowphaseTest, ARayThroughABodyOfMeshCollidersIsChargedAndNamesTheColliderHit)
+{
+    TriangleMesh* stacked = StackedMesh(5000);
+    ASSERT_NE(nullptr, stacked);
+    ShapeDesc box, stack, ground;
+    box.type = kShapeBox;
+    box.dimensions = Vector3f(1.0f, 0.5f, 1.0f);
+    box.localPose.position = Vector3f(-20, -0.5f, 0);
+    stack.type = kShapeMesh;
+    stack.triangleMesh = stacked;
+    ground.type = kShapeMesh;
+    ground.triangleMesh = mesh;
+    ground.localPose.position = Vector3f(20, 0, 0);
+    const ShapeDesc* shapes[] = {&box, &stack, &ground};
+    ActorDesc desc;
+    desc.shapes = shapes;
+    desc.shapeCount = 3;
+    Actor* actor = scene->CreateActor(desc);
+    ASSERT_NE(nullptr, actor);
+    const struct
+    {
+        float x;
+        int shape;
+        int64_t atLeast, atMost;
+    } rays[] = {{-20.0f, 0, 0, 0}, {0.0f, 1, 4096, 4096}, {20.3f, 2, 1, 16}};
+    for (const auto& ray : rays)
+    {
+        const Vector3f origin(ray.x, 2, 0.5f), down(0, -1, 0);
+        Shape* expected = actor->GetShape(ray.shape);
+        RaycastHit hit;
+        ASSERT_TRUE(scene->RaycastClosestShape(origin, down, kAllShapes, ~0u, 5.0f, hit)) << ray.x;
+        EXPECT_EQ(expected, hit.shape) << ray.x;
+        EXPECT_NEAR(2.0f, hit.distance, 1e-3f) << ray.x;
+        EXPECT_GE(scene->GetTrianglesTestedLastQuery(), ray.atLeast) << ray.x;
+        EXPECT_LE(scene->GetTrianglesTestedLastQuery(), ray.atMost) << ray.x;
+        RaycastHit own;
+        ASSERT_TRUE(expected->Raycast(origin, down, 5.0f, own)) << ray.x;
+        EXPECT_NEAR(2.0f, own.distance, 1e-3f) << ray.x;
+        EXPECT_LE(scene->GetTrianglesTestedLastQuery(), ray.atMost) << ray.x;
+    }
+    EXPECT_EQ(1u, errors.Count("Physics query budget exceeded"));
     ReplaceScene();
     ReleaseTriangleMesh(stacked);
 }
