@@ -13,6 +13,7 @@
 #include "Runtime/Misc/GUIManager.h"
 #include "Runtime/Mono/MonoFieldTransfer.h"
 #include "Runtime/Mono/ScriptUpdateBatch.h"
+#include "Runtime/Mono/StaticConstructorWatch.h"
 #include "Runtime/Scripting/ManagedException.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -169,6 +170,8 @@ void MonoBehaviour::RebuildMonoInstance(MonoObject* instance)
     }
     else
     {
+        if (!MayRunConstructorOf(m_Class))
+            return;
         MonoObject* created = mono_object_new(mono_domain_get(), m_Class);
         if (created == nullptr)
             return;

@@ -15,6 +15,7 @@
 #include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/StaticConstructorWatch.h"
 #include "Runtime/Scripting/DeferredRelease.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -62,7 +63,7 @@ bool IsNestableClass(MonoClass* klass)
 MonoObject* CreateObjectWithDefaultConstructor(MonoClass* klass)
 {
     MonoObject* object = mono_object_new(mono_domain_get(), klass);
-    if (object != nullptr)
+    if (object != nullptr && MayRunConstructorOf(klass))
         RunDefaultConstructorLogged(object);
     return object;
 }

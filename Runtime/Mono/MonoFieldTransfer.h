@@ -72,7 +72,9 @@ bool ClassHasSerializePrivateVariables(MonoClass* klass, const CommonScriptingCl
 // Serializable, not of the core library, and of one of the player's assemblies.
 bool IsNestableClass(MonoClass* klass);
 // A new object of the class whose own parameterless constructor has run (an
-// exception is logged and the object used all the same).
+// exception is logged and the object used all the same; a constructor that
+// would wait for good for another thread's static constructor is not run:
+// StaticConstructorWatch.h).
 MonoObject* CreateObjectWithDefaultConstructor(MonoClass* klass);
 
 // "PPtr<$Name>" in the buffer, the class's simple name cut to fit.

@@ -31,6 +31,7 @@
 #include "Runtime/Mono/MonoRuntimeAdditions.h"
 #include "Runtime/Mono/MonoScriptComponentServices.h"
 #include "Runtime/Mono/ScriptUpdateBatch.h"
+#include "Runtime/Mono/StaticConstructorWatch.h"
 #include "Runtime/Scripting/DeferredRelease.h"
 #include "Runtime/Scripting/ManagedException.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -444,6 +445,7 @@ void WatchRuntimeThreads()
     mono_profiler_set_thread_stopped_callback(s_Watcher, &RuntimeThreadEnded);
     FindPoolDispatch();
     mono_profiler_set_exception_clause_callback(s_Watcher, &ClauseRan);
+    WatchStaticConstructors(s_Watcher);
 }
 
 bool IsRuntimeFinalizerThread()

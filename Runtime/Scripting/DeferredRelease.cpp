@@ -17,7 +17,7 @@ struct DeferredRecord
 // Made on first use: a finalizer may queue before any frame ran. Never
 // destroyed: the runtime's finalizer thread may still queue while a program
 // that never took the runtime down (a tool) runs its exit.
-Mutex& QueueMutex()
+Mutex& ReleaseQueueMutex()
 {
     static Mutex* const s_Mutex = new Mutex();
     return *s_Mutex;
@@ -25,7 +25,7 @@ Mutex& QueueMutex()
 
 // Never destroyed: what a finalizer queues as a program without a last pass
 // (a test program) exits stays reachable instead of lost with the queue.
-std::vector<DeferredRecord>& Queue()
+std::vector<DeferredRecord>& ReleaseQueue()
 {
     static std::vector<DeferredRecord>* s_Queue = new std::vector<DeferredRecord>();
     return *s_Queue;
@@ -37,8 +37,8 @@ void DeferRelease(DeferredReleaseFunction* release, void* record)
 {
     if (release == nullptr || record == nullptr)
         return;
-    Mutex::AutoLock lock(QueueMutex());
-    Queue().push_back(DeferredRecord{release, record});
+    Mutex::AutoLock lock(ReleaseQueueMutex());
+    ReleaseQueue().push_back(DeferredRecord{release, record});
 }
 
 void ReleaseOnMainThread(DeferredReleaseFunction* release, void* record)
@@ -57,8 +57,8 @@ void ReleaseDeferredRecords()
 {
     std::vector<DeferredRecord> due;
     {
-        Mutex::AutoLock lock(QueueMutex());
-        due.swap(Queue());
+        Mutex::AutoLock lock(ReleaseQueueMutex());
+        due.swap(ReleaseQueue());
     }
     // Outside the lock: a release may end in managed code that finalizes more.
     for (const DeferredRecord& entry : due)

@@ -4,6 +4,9 @@
 // refused once; destroying what is being added or copied leaves the answer
 // null and nothing freed in use.
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -11,7 +14,11 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/object.h>
 
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoFieldTransfer.h"
 #include "Runtime/Mono/MonoRuntime.h"
+#include "Runtime/Mono/StaticConstructorWatch.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -118,4 +125,98 @@ TEST_F(ScriptConstructors, DestroyingOnTheLoadingThreadIsRefused)
     EXPECT_TRUE(IsStillAlive(targetID, target));
     Frame();
     EXPECT_TRUE(IsStillAlive(targetID, target));
+}
+
+namespace
+{
+
+int IntField(MonoObject* object, const char* name)
+{
+    int value = -1;
+    if (MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(object), name))
+        mono_field_get_value(object, field, &value);
+    return value;
+}
+
+void LetStaticConstructorsGo()
+{
+    ScriptingTestRuntime::Get().CallTestMethod("StaticConstructorGate", "LetGo", nullptr);
+}
+
+} // namespace
+
+// The runtime holds a thread that touches a class until its static
+// constructor returns on the thread running it, without a limit. The engine
+// runs no constructor that would wait so for another thread's static
+// constructor past the limit: a component added on the main thread is left
+// without its script and a nested field's object is made without its field
+// initializers, one error for each static constructor, and both are made
+// whole once it has returned.
+TEST_F(ScriptConstructors, AStaticConstructorThatDoesNotReturnOnTheLoadingThreadHoldsTheMainThreadOnlyUpToTheLimit)
+{
+    ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
+    if (!Thread::IsMainThreadKnown())
+        Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+    MonoClass* component = mono_class_from_name(runtime.TestScriptsImage(), kTestScriptsNamespace, "AddedWhileHeld");
+    MonoClass* nested = mono_class_from_name(runtime.TestScriptsImage(), kTestScriptsNamespace, "MadeWhileHeld");
+    ASSERT_NE(component, nullptr);
+    ASSERT_NE(nested, nullptr);
+    SetStaticConstructorWaitLimit(0.1);
+
+    // Lets go in any case, so that the code before the limit fails the test
+    // rather than hanging.
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread rescue([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        ended.wait_for(lock, std::chrono::seconds(20), [&] { return done; });
+        AttachCurrentThreadToMono();
+        LetStaticConstructorsGo();
+        DetachCurrentThreadFromMono();
+    });
+    std::thread loading([component] {
+        AttachCurrentThreadToMono();
+        MonoObject* exception = nullptr;
+        RunDefaultConstructor(mono_object_new(mono_domain_get(), component), &exception);
+        EXPECT_EQ(exception, nullptr);
+        DetachCurrentThreadFromMono();
+    });
+    MonoObject* entered = runtime.CallTestMethod("StaticConstructorGate", "WaitUntilEntered", nullptr);
+    ASSERT_TRUE(entered != nullptr && *static_cast<MonoBoolean*>(mono_object_unbox(entered)));
+
+    {
+        LogCapture log;
+        std::string error;
+        auto* added = static_cast<::MonoBehaviour*>(
+            AddComponent(*MakeGameObject("Held"), ClassID(MonoBehaviour), MakeScript("AddedWhileHeld"), &error));
+        EXPECT_TRUE(added == nullptr || added->GetInstance() == nullptr) << "constructed before its static constructor returned";
+        MonoObject* made = CreateObjectWithDefaultConstructor(nested);
+        ASSERT_NE(made, nullptr) << "read without its field initializers, not left out";
+        EXPECT_EQ(IntField(made, "value"), 0);
+        // Past the limit, refused at once and not logged again.
+        auto* again = static_cast<::MonoBehaviour*>(
+            AddComponent(*MakeGameObject("Held"), ClassID(MonoBehaviour), MakeScript("AddedWhileHeld"), &error));
+        EXPECT_TRUE(again == nullptr || again->GetInstance() == nullptr);
+        EXPECT_EQ(log.Count("The constructor of ScriptingTests.AddedWhileHeld is not run"), 1);
+        EXPECT_EQ(log.Count("The constructor of ScriptingTests.MadeWhileHeld is not run"), 1);
+    }
+
+    LetStaticConstructorsGo();
+    loading.join();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    ended.notify_all();
+    rescue.join();
+    SetStaticConstructorWaitLimit(kDefaultStaticConstructorWaitLimit);
+
+    LogCapture log;
+    MonoBehaviour* whole = AddScript("AddedWhileHeld");
+    ASSERT_NE(whole, nullptr);
+    ASSERT_NE(whole->GetInstance(), nullptr);
+    EXPECT_EQ(IntField(whole->GetInstance(), "value"), 7);
+    EXPECT_EQ(IntField(CreateObjectWithDefaultConstructor(nested), "value"), 7);
+    EXPECT_EQ(log.CountOfType(LogType_Error), 0);
 }

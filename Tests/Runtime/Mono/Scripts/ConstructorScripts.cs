@@ -1,4 +1,5 @@
 using System;
+using System.Threading;
 using KestromEngine;
 
 namespace ScriptingTests
@@ -173,5 +174,40 @@ namespace ScriptingTests
             if (nestedCopy != null) KestromEngine.Object.DestroyImmediate(nestedCopy);
             return failures;
         }
+    }
+
+    // Static constructors that do not return until let go, as one that waits
+    // for good would not: the loading thread constructing the component
+    // runs its static constructor, which makes the nested class's object and
+    // so waits inside that class's static constructor too.
+    public static class StaticConstructorGate
+    {
+        static readonly ManualResetEvent s_Entered = new ManualResetEvent(false);
+        static readonly ManualResetEvent s_LetGo = new ManualResetEvent(false);
+
+        public static void Enter()
+        {
+            s_Entered.Set();
+            s_LetGo.WaitOne(120000);
+        }
+
+        public static bool WaitUntilEntered() { return s_Entered.WaitOne(60000); }
+        public static void LetGo() { s_LetGo.Set(); }
+    }
+
+    [Serializable]
+    public class MadeWhileHeld
+    {
+        public int value = 7;
+
+        static MadeWhileHeld() { StaticConstructorGate.Enter(); }
+    }
+
+    public class AddedWhileHeld : MonoBehaviour
+    {
+        public static readonly MadeWhileHeld s_Made;
+        public int value = 7;
+
+        static AddedWhileHeld() { s_Made = new MadeWhileHeld(); }
     }
 }
