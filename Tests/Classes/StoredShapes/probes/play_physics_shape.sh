@@ -4,9 +4,9 @@
 #   play.sh NAME [COUNT] [REFUSED-REGEX]
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
-tree=$here/../..
+tree=$here/../../../..
 build=${BUILD:-$tree/build}
-work=${WORK:-/tmp/rt128h}
+work=${WORK:-/tmp/physics-shapes}
 template=$build/Tests/Classes/StoredShape-collider-children-baseline
 for variant in shape baseline; do
     bundle=$work/$1-$variant
