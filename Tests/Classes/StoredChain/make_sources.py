@@ -10,6 +10,7 @@ referenced: the first level holds one game object whose transform lists the
             loaded only by following that reference.
 """
 import argparse
+import gc
 import json
 import os
 import sys
@@ -47,6 +48,9 @@ def write(folder, name, output, objects):
 
 
 def main():
+    # The level is millions of small acyclic objects: the cycle collector's
+    # passes over them would only cost time.
+    gc.disable()
     parser = argparse.ArgumentParser()
     parser.add_argument("--shape", choices=["in-level", "referenced"], required=True)
     parser.add_argument("--levels", type=int, required=True)

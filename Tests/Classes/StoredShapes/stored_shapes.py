@@ -14,6 +14,7 @@ load must refuse data, a regular expression of the one error that says so
 (empty: none refused).
 """
 import argparse
+import gc
 import json
 import os
 import struct
@@ -720,6 +721,9 @@ def write(folder, name, output, objects):
 
 
 def main():
+    # The level is millions of small acyclic objects: the cycle collector's
+    # passes over them would only cost time.
+    gc.disable()
     parser = argparse.ArgumentParser()
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--shape")
