@@ -1843,6 +1843,16 @@ TEST_F(PhysicsKitTest, ControllersPiledAtOnePointEachMoveAtACostInProportion)
 
 // A ray cast from inside a pile (a script's ray, a wheel's) meets a pile's
 // share of it whatever its count, and still the ground past it.
+// A capsule controller standing at (x, y, 0).
+CapsuleControllerDesc CapsuleAt(double x, double y, float radius, float height)
+{
+    CapsuleControllerDesc desc;
+    desc.position = ExtendedVec3{x, y, 0.0};
+    desc.radius = radius;
+    desc.height = height;
+    return desc;
+}
+
 TEST_F(PhysicsKitTest, ARayFromInsideAPileMeetsAShareOfItAndTheGroundBeyond)
 {
     auto rayWork = [this](int piled) {
@@ -1905,10 +1915,7 @@ TEST_F(PhysicsKitTest, AQueryFromInsideABodyOfManyCollidersAtOnePointMeetsAShare
         ASSERT_TRUE(m_Scene->RaycastClosestShape(Vector3f(0, 2, 0), Vector3f(0, -1, 0), kAllShapes, ~0u, 10.0f, hit));
         EXPECT_NEAR(2.0f, hit.distance, 0.01f) << test.name << ": the floor beyond";
         ControllerManager* manager = ControllerManager::Create();
-        CapsuleControllerDesc desc;
-        desc.position = ExtendedVec3{0.0, 2.0, 0.0};
-        desc.radius = 0.2f;
-        desc.height = 0.2f;
+        const CapsuleControllerDesc desc = CapsuleAt(0.0, 2.0, 0.2f, 0.2f);
         Controller* controller = manager->CreateController(m_Scene, desc);
         controller->Move(Vector3f(0.1f, 0, 0), ~0u, 0.0f);
         EXPECT_GT(controller->GetPosition().x, 0.05) << test.name << ": it leaves what it starts in";
@@ -1963,10 +1970,7 @@ TEST_F(PhysicsKitTest, ACutQueryStillMeetsWhatLiesBeyondThePile)
     for (int index = 0; index < 300; ++index)
         MakeActor({Sphere(0.5f)}, Vector3f(0, 1.1f, 0), false);
     ControllerManager* manager = ControllerManager::Create();
-    CapsuleControllerDesc desc;
-    desc.position.y = 1.1;
-    desc.radius = 0.5f;
-    desc.height = 1.0f;
+    const CapsuleControllerDesc desc = CapsuleAt(0.0, 1.1, 0.5f, 1.0f);
     Controller* controller = manager->CreateController(m_Scene, desc);
     controller->Move(Vector3f(5, 0, 0), ~0u, 0.0f);
     EXPECT_NEAR(2.5 - desc.skinWidth - 0.5, controller->GetPosition().x, 0.01) << "a sweep out of statics to a wall";
@@ -2058,10 +2062,7 @@ TEST_F(PhysicsKitTest, AControllerInsideAWallIsNotLetThroughButWalksOut)
         // The wall spans x from -0.3 to 0.7: the capsule's axis is inside it.
         MakeActor({Box(Vector3f(0.5f, 2, 5))}, Vector3f(0.2f, 2, 0), false);
         ControllerManager* manager = ControllerManager::Create();
-        CapsuleControllerDesc desc;
-        desc.position.y = 1.1;
-        desc.radius = 0.5f;
-        desc.height = 1.0f;
+        const CapsuleControllerDesc desc = CapsuleAt(0.0, 1.1, 0.5f, 1.0f);
         Controller* controller = manager->CreateController(m_Scene, desc);
         for (int move = 0; move < 40; ++move)
             controller->Move(test.step, ~0u, 0.0f);
@@ -2069,7 +2070,9 @@ TEST_F(PhysicsKitTest, AControllerInsideAWallIsNotLetThroughButWalksOut)
         EXPECT_GE(at.x, test.lowest) << test.name;
         EXPECT_LE(at.x, test.highest) << test.name;
         if (test.step.z > 0.0f)
+        {
             EXPECT_NEAR(2.0, at.z, 0.01) << test.name;
+        }
         manager->Release();
     }
 }
@@ -2124,10 +2127,7 @@ TEST_F(PhysicsKitTest, ABodyOfManyCollidersIsQueriedAlikeBeforeAndAfterItsFirstS
                 seen.shape = body->GetShape(index) == hit.shape ? index : seen.shape;
             seen.work = m_Scene->GetQueryWork() - before;
             ControllerManager* manager = ControllerManager::Create();
-            CapsuleControllerDesc desc;
-            desc.position = ExtendedVec3{0.0, 2.0, 0.0};
-            desc.radius = 0.2f;
-            desc.height = 0.2f;
+            const CapsuleControllerDesc desc = CapsuleAt(0.0, 2.0, 0.2f, 0.2f);
             Controller* controller = manager->CreateController(m_Scene, desc);
             controller->Move(Vector3f(0.1f, 0, 0), ~0u, 0.0f);
             seen.reached = controller->GetPosition().x;
