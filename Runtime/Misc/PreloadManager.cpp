@@ -484,8 +484,10 @@ void PreloadManager::StopLoadingThread()
         if (LoadingThreadStuckInScript())
         {
             // Never joined: the thread may still return into the manager,
-            // its operation and the objects it reads, so none is freed.
+            // its operation and the objects it reads, so none is freed. The
+            // system reclaims the thread itself if it ends.
             m_LoadingThreadAbandoned = true;
+            m_Thread.Detach();
             return;
         }
         const uint64_t seen = m_Progress.GetCount();

@@ -173,6 +173,8 @@ public:
     // True once StopLoadingThread left the thread running: the manager, the
     // objects being read and the scripting runtime are then never freed.
     bool HasAbandonedLoadingThread() const { return m_LoadingThreadAbandoned; }
+    // Whether the loading thread still runs (an abandoned one may end alone).
+    bool IsLoadingThreadRunning() const { return m_Thread.IsRunning(); }
     // The quit: the abandoned thread never comes back from its script code.
     void KeepAbandonedThreadInScriptCode() { m_LoadingThreadScripts.KeepFromReturning(); }
 

@@ -43,6 +43,14 @@ Thread::~Thread()
     }
 }
 
+void Thread::Detach()
+{
+    if (!m_HasThread)
+        return;
+    pthread_detach(m_Thread);
+    m_HasThread = false;
+}
+
 void* Thread::RunThreadWrapper(void* startInfo)
 {
     StartInfo* info = static_cast<StartInfo*>(startInfo);

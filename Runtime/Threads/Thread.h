@@ -30,6 +30,9 @@ public:
     void Run(EntryFunction entry, void* userData, unsigned stackSize = 0, int processor = -1);
     // Joins the thread; with signalQuit the entry is asked to stop first.
     void WaitForExit(bool signalQuit = false);
+    // Gives the thread up for good: the system reclaims it when it ends, and
+    // it is never joined.
+    void Detach();
 
     bool IsRunning() const { return m_Running->load(std::memory_order_acquire); }
     bool IsQuitSignaled() const { return m_QuitRequested.load(std::memory_order_acquire); }

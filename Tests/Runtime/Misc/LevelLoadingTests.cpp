@@ -428,7 +428,11 @@ TEST_F(PlayerTest, DrainingAThreadStuckInScriptCodeAbandonsItAndSaysSo)
     EXPECT_EQ(1, m_Log.Count("has not returned"));
 
     // The abandoned thread ends its operation alone; the manager stays for it.
+    // The thread still reads the engine's hooks after its operation is done:
+    // the test's teardown resets them only once it has ended.
     stuck->LetGoAndWaitUntilDone();
+    while (GetPreloadManager().IsLoadingThreadRunning())
+        Thread::Sleep(0.001);
     SetLoadingScriptWaitLimit(kDefaultScriptWaitLimit);
 }
 
