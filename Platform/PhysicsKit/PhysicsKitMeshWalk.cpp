@@ -123,6 +123,29 @@ const btOptimizedBvh* QuantizedTree(const btBvhTriangleMeshShape& mesh, int& out
     return tree;
 }
 
+// The tree's nodes in order, as Bullet's stackless walk goes: a node the
+// query meets is entered (a leaf's triangles handed on), one it misses is
+// skipped with its subtree. Ends when the receiver refuses a triangle or
+// the node tally is spent.
+template <typename MeetsNode>
+void WalkTree(const btOptimizedBvh& tree, int nodeCount, const btStridingMeshInterface& mesh,
+              StoppableTriangles& triangles, MeetsNode meets)
+{
+    LeafReader reader(mesh, triangles);
+    NodeTally tally(triangles);
+    const btQuantizedBvhNode* node = &const_cast<btOptimizedBvh&>(tree).getQuantizedNodeArray()[0];
+    for (int at = 0; at < nodeCount && tally.Count();)
+    {
+        const bool met = meets(*node);
+        const bool leaf = node->isLeafNode();
+        if (leaf && met && !reader.Hand(*node))
+            return;
+        const int step = met || leaf ? 1 : node->getEscapeIndex();
+        node += step;
+        at += step;
+    }
+}
+
 } // namespace
 
 void WalkMeshInBox(const btBvhTriangleMeshShape& mesh, const btVector3& low, const btVector3& high,
@@ -139,20 +162,9 @@ void WalkMeshInBox(const btBvhTriangleMeshShape& mesh, const btVector3& low, con
     unsigned short boxLow[3], boxHigh[3];
     tree->quantizeWithClamp(boxLow, low, 0);
     tree->quantizeWithClamp(boxHigh, high, 1);
-    LeafReader reader(*mesh.getMeshInterface(), triangles);
-    NodeTally tally(triangles);
-    const btQuantizedBvhNode* node = &const_cast<btOptimizedBvh*>(tree)->getQuantizedNodeArray()[0];
-    for (int at = 0; at < nodeCount && tally.Count();)
-    {
-        const bool overlaps =
-            testQuantizedAabbAgainstQuantizedAabb(boxLow, boxHigh, node->m_quantizedAabbMin, node->m_quantizedAabbMax);
-        const bool leaf = node->isLeafNode();
-        if (leaf && overlaps && !reader.Hand(*node))
-            return;
-        const int step = overlaps || leaf ? 1 : node->getEscapeIndex();
-        node += step;
-        at += step;
-    }
+    WalkTree(*tree, nodeCount, *mesh.getMeshInterface(), triangles, [&](const btQuantizedBvhNode& node) {
+        return testQuantizedAabbAgainstQuantizedAabb(boxLow, boxHigh, node.m_quantizedAabbMin, node.m_quantizedAabbMax);
+    });
 }
 
 void WalkMeshAlongRay(const btBvhTriangleMeshShape& mesh, const btVector3& from, const btVector3& to,
@@ -180,26 +192,13 @@ void WalkMeshAlongRay(const btBvhTriangleMeshShape& mesh, const btVector3& from,
     unsigned short boxLow[3], boxHigh[3];
     tree->quantizeWithClamp(boxLow, rayLow, 0);
     tree->quantizeWithClamp(boxHigh, rayHigh, 1);
-    LeafReader reader(*mesh.getMeshInterface(), triangles);
-    NodeTally tally(triangles);
-    const btQuantizedBvhNode* node = &const_cast<btOptimizedBvh*>(tree)->getQuantizedNodeArray()[0];
-    for (int at = 0; at < nodeCount && tally.Count();)
-    {
-        bool crosses = false;
-        if (testQuantizedAabbAgainstQuantizedAabb(boxLow, boxHigh, node->m_quantizedAabbMin, node->m_quantizedAabbMax))
-        {
-            const btVector3 bounds[2] = {tree->unQuantize(node->m_quantizedAabbMin),
-                                         tree->unQuantize(node->m_quantizedAabbMax)};
-            btScalar entry = 1.0f;
-            crosses = btRayAabb2(from, inverse, signs, bounds, entry, 0.0f, lambdaMax);
-        }
-        const bool leaf = node->isLeafNode();
-        if (leaf && crosses && !reader.Hand(*node))
-            return;
-        const int step = crosses || leaf ? 1 : node->getEscapeIndex();
-        node += step;
-        at += step;
-    }
+    WalkTree(*tree, nodeCount, *mesh.getMeshInterface(), triangles, [&](const btQuantizedBvhNode& node) {
+        if (!testQuantizedAabbAgainstQuantizedAabb(boxLow, boxHigh, node.m_quantizedAabbMin, node.m_quantizedAabbMax))
+            return false;
+        const btVector3 bounds[2] = {tree->unQuantize(node.m_quantizedAabbMin), tree->unQuantize(node.m_quantizedAabbMax)};
+        btScalar entry = 1.0f;
+        return btRayAabb2(from, inverse, signs, bounds, entry, 0.0f, lambdaMax);
+    });
 }
 
 } // namespace physkit
