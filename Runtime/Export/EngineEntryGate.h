@@ -17,7 +17,7 @@
 //
 // At quit (CloseEngineToOtherThreads), every entry made on another thread
 // than the quitting one is handed to the quit's callback first, which may
-// end that thread there.
+// raise an exception into that thread there.
 
 #include <atomic>
 #include <cstdint>

@@ -143,6 +143,11 @@ void RecordFinalizerThread(MonoProfiler*)
     s_FinalizerThreadKnown.store(true);
 }
 
+bool IsRuntimeFinalizerThread()
+{
+    return s_FinalizerThreadKnown.load() && pthread_equal(s_FinalizerThread.load(), pthread_self()) != 0;
+}
+
 // When the finalizer running now began (steady-clock milliseconds), 0 while
 // none runs. The runtime's clean-up waits 40 s for its finalizer thread, so
 // a finalizer that never returns (a wait, a loop) would hold the quit that
@@ -344,17 +349,67 @@ std::vector<MonoThread*> RunningScriptThreads()
     return scripts;
 }
 
-// Once the quit began, a script's thread that enters the engine ends there:
-// an abort does not end one that only loops through the engine (its log
-// call runs managed code below the engine's, whose invoke boundary takes the
-// abort back), and one still running may start a collection while the
-// runtime's clean-up is part way, which then waits for good for the threads
-// to answer its stop of the world.
-void EndAScriptThreadAtQuit()
+// Whether the calling thread is one the runtime started (a script's own, a
+// pool worker, the timers' thread) rather than one the engine attached.
+bool OnARuntimeThread()
 {
-    if (!IsAScriptThread(reinterpret_cast<MonoObject*>(mono_thread_current())))
+    std::lock_guard<std::mutex> lock(s_RuntimeThreadsMutex);
+    return s_RuntimeThreads.count(static_cast<uintptr_t>(pthread_self())) != 0;
+}
+
+// The abort requested of the thread whose exception is already raised, or
+// null: read from the runtime's record of the thread, without running
+// managed code.
+MonoException* RaisedAbort(MonoThread* thread)
+{
+    const int kAbortRequested = 128;
+    static MonoClass* s_ThreadClass = mono_class_from_name(mono_get_corlib(), "System.Threading", "Thread");
+    static MonoClassField* s_Internal = mono_class_get_field_from_name(s_ThreadClass, "internal_thread");
+    static MonoClass* s_InternalClass = mono_class_from_name(mono_get_corlib(), "System.Threading", "InternalThread");
+    static MonoClassField* s_State =
+        s_InternalClass != nullptr ? mono_class_get_field_from_name(s_InternalClass, "state") : nullptr;
+    static MonoClassField* s_AbortException =
+        s_InternalClass != nullptr ? mono_class_get_field_from_name(s_InternalClass, "abort_exc") : nullptr;
+    MonoObject* internal = nullptr;
+    if (s_Internal == nullptr || s_State == nullptr || s_AbortException == nullptr)
+        return nullptr;
+    mono_field_get_value(reinterpret_cast<MonoObject*>(thread), s_Internal, &internal);
+    if (internal == nullptr)
+        return nullptr;
+    int32_t state = 0;
+    MonoObject* exception = nullptr;
+    mono_field_get_value(internal, s_State, &state);
+    mono_field_get_value(internal, s_AbortException, &exception);
+    return (state & kAbortRequested) != 0 ? reinterpret_cast<MonoException*>(exception) : nullptr;
+}
+
+std::atomic<bool> s_LoggedThreadAbortedAtEntry{false};
+
+// Once the quit began, a thread the runtime started that enters the engine
+// (a script's own, a pool worker running a work item, a task or a timer's
+// callback) is aborted there, before the entry does anything: its `finally`
+// blocks run as it unwinds (a lock it holds is released for the script's
+// OnDestroy), and an abort that a handler or an invoke boundary below the
+// entry took back (a log callback's managed code) is raised again at each
+// entry until the thread ends. Ending the thread outright instead would skip
+// every `finally`; leaving it in the engine would let it start a collection
+// while the runtime's clean-up is part way, which then waits for good for
+// the threads to answer its stop of the world. The pool takes the abort of a
+// work item back and goes on with its next one. The finalizer thread has its
+// own stop (StopFinalizersThatDoNotReturn).
+void AbortThreadAtQuit()
+{
+    if (IsRuntimeFinalizerThread() || !OnARuntimeThread())
         return;
-    mono_thread_exit();
+    if (!s_LoggedThreadAbortedAtEntry.exchange(true))
+        ErrorString("Script code on a thread the engine did not start called the engine during the quit: that "
+                    "thread is aborted at each such call until it ends.");
+    MonoThread* self = mono_thread_current();
+    if (MonoException* raised = RaisedAbort(self))
+        mono_raise_exception(raised);
+    // Raises a new abort unless one is requested and not yet delivered, which
+    // the thread then takes as it returns to managed code.
+    mono_thread_stop(self);
 }
 
 // How long the threads scripts started have to end at quit.
@@ -448,11 +503,6 @@ void WatchRuntimeThreads()
     WatchStaticConstructors(s_Watcher);
 }
 
-bool IsRuntimeFinalizerThread()
-{
-    return s_FinalizerThreadKnown.load() && pthread_equal(s_FinalizerThread.load(), pthread_self()) != 0;
-}
-
 // The runtime's last resort for an exception no handler took, which under
 // the legacy policy no thread it runs for scripts reaches: if one does, only
 // that thread ends, logged once.
@@ -523,7 +573,7 @@ bool CloseRuntimeToOtherThreads()
 {
     if (s_RootDomain == nullptr)
         return true;
-    CloseEngineToOtherThreads(&EndAScriptThreadAtQuit);
+    CloseEngineToOtherThreads(&AbortThreadAtQuit);
     if (!s_ScriptThreadsLeftRunning.load() && !StopScriptThreads())
         s_ScriptThreadsLeftRunning.store(true);
     return !s_ScriptThreadsLeftRunning.load();

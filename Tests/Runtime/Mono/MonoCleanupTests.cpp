@@ -72,6 +72,28 @@ TEST(MonoManager, CleanupMonoStopsTheRuntimeWhileAScriptThreadLogsWithoutEnd)
     EXPECT_LT(seconds, 30.0);
 }
 
+// Threads the engine did not start (a script's own, the pool's workers)
+// that call the engine without end through the quit are aborted at their
+// entries: their `finally` blocks run (a lock is released for the quit's
+// OnDestroy to take), logged once, and the runtime's clean-up, which would
+// wait for good for a worker still in the engine, runs in full.
+TEST(MonoManager, TheQuitAbortsScriptAndPoolThreadsSoTheirFinallysRun)
+{
+    ASSERT_TRUE(ScriptingTestRuntime::Get().IsStarted());
+    ASSERT_NO_FATAL_FAILURE(StartFromScript("StartLoggingThroughTheQuit"));
+
+    LogCapture log;
+    EXPECT_TRUE(CloseRuntimeToOtherThreads());
+    MonoObject* ranFinallys = ScriptingTestRuntime::Get().CallTestMethod("EngineWalkCalls", "LoggersRanTheirFinallys");
+    ASSERT_NE(ranFinallys, nullptr);
+    EXPECT_TRUE(*static_cast<MonoBoolean*>(mono_object_unbox(ranFinallys)));
+    const double seconds = SecondsToCleanUp();
+    EXPECT_FALSE(IsMonoInitialized());
+    EXPECT_EQ(log.Count("that thread is aborted at each such call until it ends"), 1);
+    EXPECT_EQ(log.Count("did not end"), 0);
+    EXPECT_LT(seconds, 30.0);
+}
+
 // The quit ends the threads scripts started before it tears the engine down
 // (every object, the managers, the wrapper field offsets): a script's thread
 // that reads an engine object without end is ended before the object's own

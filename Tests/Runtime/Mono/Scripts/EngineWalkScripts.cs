@@ -528,6 +528,55 @@ namespace ScriptingTests
             return Volatile.Read(ref logged) != 0;
         }
 
+        static readonly object s_QuitGate = new object();
+        static int s_WorkItemsLogging;
+        static int s_WorkItemFinallysRun;
+
+        // A thread that logs under a lock without end, and two thread-pool
+        // work items that log without end, each counting its `finally`.
+        public static bool StartLoggingThroughTheQuit()
+        {
+            new Thread(() =>
+            {
+                for (;;)
+                {
+                    lock (s_QuitGate)
+                        Debug.Log("a script's thread logs under its lock");
+                }
+            }).Start();
+            for (int i = 0; i < 2; ++i)
+            {
+                ThreadPool.QueueUserWorkItem(_ =>
+                {
+                    Interlocked.Increment(ref s_WorkItemsLogging);
+                    try
+                    {
+                        for (;;)
+                            Debug.Log("a work item logs");
+                    }
+                    finally
+                    {
+                        Interlocked.Increment(ref s_WorkItemFinallysRun);
+                    }
+                });
+            }
+            for (int i = 0; i < 2000 && Volatile.Read(ref s_WorkItemsLogging) < 2; ++i)
+                Thread.Sleep(10);
+            return Volatile.Read(ref s_WorkItemsLogging) == 2;
+        }
+
+        // Once the quit closed the engine: whether the thread's lock is free
+        // and both work items ran their `finally` (the waits are a stall's).
+        public static bool LoggersRanTheirFinallys()
+        {
+            if (!Monitor.TryEnter(s_QuitGate, 10000))
+                return false;
+            Monitor.Exit(s_QuitGate);
+            for (int i = 0; i < 1000 && Volatile.Read(ref s_WorkItemFinallysRun) < 2; ++i)
+                Thread.Sleep(10);
+            return Volatile.Read(ref s_WorkItemFinallysRun) == 2;
+        }
+
         public static int FinalizersRunAfterThrowingOnes(int throwing, int counting)
         {
             return ThrowsInItsFinalizer.DropAndCollect(throwing, counting);
