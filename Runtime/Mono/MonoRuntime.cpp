@@ -385,6 +385,12 @@ MonoException* RaisedAbort(MonoThread* thread)
 
 std::atomic<bool> s_LoggedThreadAbortedAtEntry{false};
 
+// How long from the quit's close a thread whose abort is held back may still
+// enter the engine, and when that ends (steady-clock milliseconds): within
+// the threads' whole share at quit (kScriptThreadsAtQuitMs).
+const long long kHeldBackAbortGraceMs = 1000;
+std::atomic<long long> s_AbortOnlyUntil{0};
+
 // Once the quit began, a thread the runtime started that enters the engine
 // (a script's own, a pool worker running a work item, a task or a timer's
 // callback) is aborted there, before the entry does anything: its `finally`
@@ -407,9 +413,13 @@ void AbortThreadAtQuit()
     MonoThread* self = mono_thread_current();
     if (MonoException* raised = RaisedAbort(self))
         mono_raise_exception(raised);
-    // Raises a new abort unless one is requested and not yet delivered, which
-    // the thread then takes as it returns to managed code.
+    // Raises a new abort unless one is requested and held back: the thread
+    // runs a `finally` or a handler of an unhandled exception, which the
+    // runtime does not abort. The entry then runs, so that the `finally` can
+    // finish; past the grace the thread ends at its entry outright.
     mono_thread_stop(self);
+    if (SteadyMilliseconds() >= s_AbortOnlyUntil.load())
+        mono_thread_exit();
 }
 
 // How long the threads scripts started have to end at quit.
@@ -573,6 +583,8 @@ bool CloseRuntimeToOtherThreads()
 {
     if (s_RootDomain == nullptr)
         return true;
+    long long unset = 0;
+    s_AbortOnlyUntil.compare_exchange_strong(unset, SteadyMilliseconds() + kHeldBackAbortGraceMs);
     CloseEngineToOtherThreads(&AbortThreadAtQuit);
     if (!s_ScriptThreadsLeftRunning.load() && !StopScriptThreads())
         s_ScriptThreadsLeftRunning.store(true);
