@@ -414,9 +414,10 @@ void AbortThreadAtQuit()
     if (MonoException* raised = RaisedAbort(self))
         mono_raise_exception(raised);
     // Raises a new abort unless one is requested and held back: the thread
-    // runs a `finally` or a handler of an unhandled exception, which the
-    // runtime does not abort. The entry then runs, so that the `finally` can
-    // finish; past the grace the thread ends at its entry outright.
+    // runs a handler of an unhandled exception, or a `finally` the abort
+    // reached, which the runtime does not abort. The entry then runs, so that
+    // the `finally` can finish; past the grace the thread ends at its entry
+    // outright.
     mono_thread_stop(self);
     if (SteadyMilliseconds() >= s_AbortOnlyUntil.load())
         mono_thread_exit();

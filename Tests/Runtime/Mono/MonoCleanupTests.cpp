@@ -86,7 +86,7 @@ TEST(MonoManager, TheQuitAbortsScriptAndPoolThreadsSoTheirFinallysRun)
     EXPECT_TRUE(CloseRuntimeToOtherThreads());
     MonoObject* ranFinallys = ScriptingTestRuntime::Get().CallTestMethod("EngineWalkCalls", "LoggersRanTheirFinallys");
     ASSERT_NE(ranFinallys, nullptr);
-    EXPECT_TRUE(*static_cast<MonoBoolean*>(mono_object_unbox(ranFinallys)));
+    EXPECT_EQ(*static_cast<int32_t*>(mono_object_unbox(ranFinallys)), 2) << "-1: the script thread's lock is held";
     const double seconds = SecondsToCleanUp();
     EXPECT_FALSE(IsMonoInitialized());
     EXPECT_EQ(log.Count("that thread is aborted at each such call until it ends"), 1);

@@ -565,16 +565,17 @@ namespace ScriptingTests
             return Volatile.Read(ref s_WorkItemsLogging) == 2;
         }
 
-        // Once the quit closed the engine: whether the thread's lock is free
-        // and both work items ran their `finally` (the waits are a stall's).
-        public static bool LoggersRanTheirFinallys()
+        // Once the quit closed the engine: -1 while the thread's lock is held,
+        // else how many work items ran their `finally` to its end (the waits
+        // are a stall's).
+        public static int LoggersRanTheirFinallys()
         {
             if (!Monitor.TryEnter(s_QuitGate, 10000))
-                return false;
+                return -1;
             Monitor.Exit(s_QuitGate);
             for (int i = 0; i < 1000 && Volatile.Read(ref s_WorkItemFinallysRun) < 2; ++i)
                 Thread.Sleep(10);
-            return Volatile.Read(ref s_WorkItemFinallysRun) == 2;
+            return Volatile.Read(ref s_WorkItemFinallysRun);
         }
 
         public static int FinalizersRunAfterThrowingOnes(int throwing, int counting)
