@@ -21,6 +21,9 @@
 #include <mono/metadata/object.h>
 #include <mono/metadata/profiler.h>
 #include <mono/metadata/threads.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "Runtime/Export/EngineEntryGate.h"
 #include "Runtime/Export/GUIBindings.h"
@@ -385,6 +388,17 @@ MonoException* RaisedAbort(MonoThread* thread)
 
 std::atomic<bool> s_LoggedThreadAbortedAtEntry{false};
 
+// An exception raised from native code leaves the native frames below the
+// managed caller as a longjmp does: the address sanitizer is told, as its
+// own longjmp tells it, or the guarded bytes of those frames stay marked
+// on a stack the thread goes on using.
+void MayLeaveNativeFramesByRaising()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __asan_handle_no_return();
+#endif
+}
+
 // How long from the quit's close a thread whose abort is held back may still
 // enter the engine, and when that ends (steady-clock milliseconds): within
 // the threads' whole share at quit (kScriptThreadsAtQuitMs).
@@ -411,6 +425,7 @@ void AbortThreadAtQuit()
         ErrorString("Script code on a thread the engine did not start called the engine during the quit: that "
                     "thread is aborted at each such call until it ends.");
     MonoThread* self = mono_thread_current();
+    MayLeaveNativeFramesByRaising();
     if (MonoException* raised = RaisedAbort(self))
         mono_raise_exception(raised);
     // Raises a new abort unless one is requested and held back: the thread
