@@ -414,9 +414,12 @@ std::atomic<long long> s_AbortOnlyUntil{0};
 // entry until the thread ends. Ending the thread outright instead would skip
 // every `finally`; leaving it in the engine would let it start a collection
 // while the runtime's clean-up is part way, which then waits for good for
-// the threads to answer its stop of the world. The pool takes the abort of a
-// work item back and goes on with its next one. The finalizer thread has its
-// own stop (StopFinalizersThatDoNotReturn).
+// the threads to answer its stop of the world. The runtime's record does not
+// tell an abort on its way out from one taken back, so a `finally` that calls
+// the engine as the abort unwinds ends at that call (the `finally` blocks
+// further out still run). The pool takes the abort of a work item back and
+// goes on with its next one. The finalizer thread has its own stop
+// (StopFinalizersThatDoNotReturn).
 void AbortThreadAtQuit()
 {
     if (IsRuntimeFinalizerThread() || !OnARuntimeThread())
@@ -428,11 +431,10 @@ void AbortThreadAtQuit()
     MayLeaveNativeFramesByRaising();
     if (MonoException* raised = RaisedAbort(self))
         mono_raise_exception(raised);
-    // Raises a new abort unless one is requested and held back: the thread
-    // runs a handler of an unhandled exception, or a `finally` the abort
-    // reached, which the runtime does not abort. The entry then runs, so that
-    // the `finally` can finish; past the grace the thread ends at its entry
-    // outright.
+    // Raises a new abort unless one is requested and not yet raised: the
+    // runtime holds it back while the thread runs a `finally` or a handler
+    // of an unhandled exception. The entry then runs, so that the handler
+    // can finish; past the grace the thread ends at its entry outright.
     mono_thread_stop(self);
     if (SteadyMilliseconds() >= s_AbortOnlyUntil.load())
         mono_thread_exit();
