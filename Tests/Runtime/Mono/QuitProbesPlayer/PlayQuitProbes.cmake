@@ -6,7 +6,10 @@
 #   lock-at-quit: a thread a script started logs under a lock that the
 #     script's OnDestroy takes at quit to stop it;
 #   pool-engine-at-quit, pool-log-at-quit: thread-pool work items (and a
-#     threaded log callback) call the engine without end through the quit.
+#     threaded log callback) call the engine without end through the quit;
+#   handler-loops: a script's handler of unhandled exceptions calls the
+#     engine without end on the thread that threw, where the runtime holds
+#     the quit's abort back: the thread still ends at an entry.
 #   -DPLAYER=<program> -DBUNDLE=<folder> -DWORK=<scratch folder> -DACT=<act>
 cmake_minimum_required(VERSION 3.25)
 
@@ -20,6 +23,8 @@ if(ACT STREQUAL "log-exception-recursion")
     string(APPEND expected ".*probe: recursion returned")
 elseif(ACT STREQUAL "lock-at-quit")
     string(APPEND expected ".*probe: OnDestroy stopped the worker")
+elseif(ACT STREQUAL "handler-loops")
+    string(APPEND expected ".*1 thread\\(s\\) a script started still ran at quit: they were ended")
 endif()
 kestrom_expect_play_output(quit-probes-${ACT} "${all}" "AddressSanitizer|Stack overflow" "${expected}")
 file(REMOVE_RECURSE "${WORK}")
