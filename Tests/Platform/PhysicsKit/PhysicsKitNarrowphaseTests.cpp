@@ -644,6 +644,59 @@ TEST_F(NarrowphaseTest, ARayThroughABodyOfMeshCollidersIsChargedAndNamesTheColli
     ReleaseTriangleMesh(stacked);
 }
 
+// A controller swept down onto one body of a box, a mesh and a height
+// field side by side names the collider it lands on: a sweep's hit on a
+// mesh's or a field's triangle carries the triangle's name, which is not
+// to be taken for the collider's.
+TEST_F(NarrowphaseTest, AControllerSweptOntoABodyOfCollidersNamesTheColliderItLandsOn)
+{
+    ShapeDesc box, ground, terrain;
+    box.type = kShapeBox;
+    box.dimensions = Vector3f(1.0f, 0.5f, 1.0f);
+    box.localPose.position = Vector3f(-20, -0.5f, 0);
+    ground.type = kShapeMesh;
+    ground.triangleMesh = mesh;
+    ground.localPose.position = Vector3f(20, 0, 0);
+    terrain.type = kShapeHeightField;
+    terrain.heightField = field;
+    terrain.rowScale = terrain.columnScale = kSide / kCells;
+    terrain.localPose.position = Vector3f(60 - 0.5f * kSide, 0, -0.5f * kSide);
+    const ShapeDesc* shapes[] = {&box, &ground, &terrain};
+    ActorDesc desc;
+    desc.shapes = shapes;
+    desc.shapeCount = 3;
+    Actor* actor = scene->CreateActor(desc);
+    ASSERT_NE(nullptr, actor);
+    struct Landings final : ControllerHitReport
+    {
+        int OnShapeHit(const ControllerShapeHit& hit) override
+        {
+            shapes.push_back(hit.shape);
+            return 0;
+        }
+        int OnControllerHit(Controller&, Controller&) override { return 0; }
+        std::vector<Shape*> shapes;
+    } landings;
+    ControllerManager* manager = ControllerManager::Create();
+    for (int shape = 0; shape < 3; ++shape)
+    {
+        CapsuleControllerDesc capsule;
+        capsule.position = ExtendedVec3{-20.0 + 40.0 * shape + 0.3, 3.0, 0.4};
+        capsule.radius = 0.3f;
+        capsule.height = 0.5f;
+        capsule.callback = &landings;
+        Controller* controller = manager->CreateController(scene, capsule);
+        ASSERT_NE(nullptr, controller);
+        landings.shapes.clear();
+        EXPECT_NE(0u, controller->Move(Vector3f(0, -5, 0), ~0u, 0.0f) & kControllerCollisionDown) << shape;
+        ASSERT_FALSE(landings.shapes.empty()) << shape;
+        for (Shape* landed : landings.shapes)
+            EXPECT_EQ(actor->GetShape(shape), landed) << shape;
+        manager->ReleaseController(controller);
+    }
+    manager->Release();
+}
+
 // Whatever the engine moves (a kinematic body, a static actor, a shape set
 // in place) leaves the pairs it left the step after, also against a slab
 // asleep on the ground, and wakes no one: a trigger touches nothing. Each
