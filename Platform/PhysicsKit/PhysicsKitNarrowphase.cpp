@@ -110,10 +110,12 @@ bool TriangleMeter::ChargeTrigger()
 void ChildPairMeter::BeginStep()
 {
     m_Extra = 0;
+    m_ExtraNodes = 0;
     m_LeftOut = false;
     m_Running = true;
     m_LastActors[0] = m_LastActors[1] = nullptr;
     m_PairsOfLastActors = 0;
+    m_NodesOfLastActors = 0;
 }
 
 void ChildPairMeter::EndStep()
@@ -124,18 +126,21 @@ void ChildPairMeter::EndStep()
                   "allows (many colliders of two bodies overlap at one place); the pairs past it are left out");
 }
 
-// A compound pair's children are paired in one walk, so a pair of
-// actors not seen just before starts a new pair.
+void ChildPairMeter::Meet(const void* actorA, const void* actorB)
+{
+    if (actorA == m_LastActors[0] && actorB == m_LastActors[1])
+        return;
+    m_LastActors[0] = actorA;
+    m_LastActors[1] = actorB;
+    m_PairsOfLastActors = 0;
+    m_NodesOfLastActors = 0;
+}
+
 bool ChildPairMeter::Charge(const void* actorA, const void* actorB)
 {
     if (!m_Running)
         return true;
-    if (actorA != m_LastActors[0] || actorB != m_LastActors[1])
-    {
-        m_LastActors[0] = actorA;
-        m_LastActors[1] = actorB;
-        m_PairsOfLastActors = 0;
-    }
+    Meet(actorA, actorB);
     if (m_PairsOfLastActors < kFreePairsPerActorPair)
     {
         ++m_PairsOfLastActors;
@@ -148,6 +153,20 @@ bool ChildPairMeter::Charge(const void* actorA, const void* actorB)
     }
     ++m_Extra;
     return true;
+}
+
+bool ChildPairMeter::ChargeNodes(const void* actorA, const void* actorB, int64_t nodes)
+{
+    if (!m_Running)
+        return true;
+    Meet(actorA, actorB);
+    const int64_t free = btMax(int64_t(0), btMin(nodes, kFreeNodesPerActorPair - m_NodesOfLastActors));
+    m_NodesOfLastActors += free;
+    m_ExtraNodes += nodes - free;
+    if (m_ExtraNodes <= kExtraPairsPerStep * kNodesPerPair)
+        return true;
+    m_LeftOut = true;
+    return false;
 }
 
 int64_t Scene::GetExtraChildPairsTestedLastStep() const
