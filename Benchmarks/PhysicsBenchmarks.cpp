@@ -37,7 +37,10 @@
 //   on their path against the same through 4,000 (within a query's
 //   allowance), and a ray down a ladder of 4,000 and 400,000 triangles
 //   that walks the tree's nodes and tests none: a query costs its
-//   allowance, not the mesh ("per_query").
+//   allowance, not the mesh ("per_query");
+// - rays across a rolling height field of 256 x 256 and 2,048 x 2,048
+//   samples, each coming down onto it, against Bullet's own rayTest of the
+//   same field ("per_query").
 
 #include "Benchmarks/CPUTime.h"
 #include "Platform/PhysicsKit/MemoryStream.h"
@@ -58,10 +61,13 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Platform/PhysicsKit/KitAgainstBullet.h"
 
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -1249,5 +1255,110 @@ void BM_RayAlongALadderOfTriangles(benchmark::State& state)
     physkit::ReleaseTriangleMesh(mesh);
 }
 BENCHMARK(BM_RayAlongALadderOfTriangles)->ArgNames({"triangles"})->Arg(4000)->Arg(400000)->Unit(benchmark::kMicrosecond);
+
+// ---- Rays across a height field ---------------------------------------------------------------------
+//
+// A field of `side` x `side` samples one unit apart, rolling between about
+// -2 and 2, sample (0, 0) at the origin; rays from beyond its edge at x = -1
+// coming down across it along X, each meeting it somewhere on its way. The
+// kit walks the cells along the ray at its height and stops at the hit;
+// Bullet's own rayTest walks every cell under the ray.
+const float kFieldHeightScale = 0.01f;
+
+std::vector<short> RollingHeights(int side)
+{
+    std::vector<short> heights(size_t(side) * size_t(side));
+    for (int row = 0; row < side; ++row)
+        for (int column = 0; column < side; ++column)
+            heights[size_t(row) * size_t(side) + size_t(column)] =
+                short(100.0f * std::sin(0.05f * float(row)) + 100.0f * std::cos(0.07f * float(column)));
+    return heights;
+}
+
+Vector3f FieldRayOrigin(int i, int side)
+{
+    return Vector3f(-1.0f, 4.0f, 0.5f + float(i % 100) * float(side - 2) / 100.0f);
+}
+
+Vector3f FieldRayDirection(int side)
+{
+    return Vector3f(float(side), -8.0f, 0.0f) / Magnitude(Vector3f(float(side), -8.0f, 0.0f));
+}
+
+void BM_KitRayAcrossHeightField(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    const std::vector<short> heights = RollingHeights(side);
+    std::vector<physkit::HeightFieldSample> samples;
+    samples.reserve(heights.size());
+    for (short height : heights)
+        samples.push_back(physkit::HeightFieldSample{height, 0x80, 0});
+    physkit::HeightFieldDesc fieldDesc;
+    fieldDesc.rows = fieldDesc.columns = uint32_t(side);
+    fieldDesc.samples = samples.data();
+    physkit::HeightField* field = physkit::CreateHeightField(fieldDesc);
+    kitvsbullet::KitScene kit;
+    physkit::ShapeDesc shape;
+    shape.type = physkit::kShapeHeightField;
+    shape.heightField = field;
+    shape.heightScale = kFieldHeightScale;
+    const physkit::ShapeDesc* shapes[] = {&shape};
+    physkit::ActorDesc actor;
+    actor.shapes = shapes;
+    actor.shapeCount = 1;
+    physkit::Actor* ground = kit.GetScene().CreateActor(actor);
+    kit.GetScene().Simulate(0.0f);
+    int i = 0, hits = 0;
+    for (auto _ : state)
+    {
+        physkit::RaycastHit hit;
+        hits += kit.GetScene().RaycastClosestShape(FieldRayOrigin(i++, side), FieldRayDirection(side),
+                                                   physkit::kAllShapes, ~0u, 2.0f * float(side), hit);
+    }
+    SetPerQuery(state, "per_query");
+    state.counters["hit_share"] = double(hits) / double(state.iterations());
+    kit.GetScene().ReleaseActor(ground);
+    physkit::ReleaseHeightField(field);
+}
+BENCHMARK(BM_KitRayAcrossHeightField)->ArgNames({"side"})->Arg(256)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
+void BM_RawBulletRayAcrossHeightField(benchmark::State& state)
+{
+    const int side = int(state.range(0));
+    // Bullet reads the samples column by column and centres the grid on its
+    // bounds.
+    const std::vector<short> rows = RollingHeights(side);
+    std::vector<short> heights(rows.size());
+    for (int row = 0; row < side; ++row)
+        for (int column = 0; column < side; ++column)
+            heights[size_t(column) * size_t(side) + size_t(row)] = rows[size_t(row) * size_t(side) + size_t(column)];
+    const short lowest = *std::min_element(heights.begin(), heights.end());
+    const short highest = *std::max_element(heights.begin(), heights.end());
+    btHeightfieldTerrainShape field(side, side, heights.data(), kFieldHeightScale, lowest * kFieldHeightScale,
+                                    highest * kFieldHeightScale, 1, true);
+    btCollisionObject object;
+    object.setCollisionShape(&field);
+    const float middle = 0.5f * float(side - 1);
+    object.setWorldTransform(btTransform(btQuaternion::getIdentity(),
+                                         btVector3(middle, 0.5f * (lowest + highest) * kFieldHeightScale, middle)));
+    kitvsbullet::RawBulletScene scene;
+    scene.GetWorld().addCollisionObject(&object);
+    scene.GetWorld().updateAabbs();
+    int i = 0, hits = 0;
+    const Vector3f direction = FieldRayDirection(side);
+    for (auto _ : state)
+    {
+        const Vector3f origin = FieldRayOrigin(i++, side);
+        const btVector3 from(origin.x, origin.y, origin.z);
+        const btVector3 to = from + 2.0f * float(side) * btVector3(direction.x, direction.y, direction.z);
+        btCollisionWorld::ClosestRayResultCallback callback(from, to);
+        scene.GetWorld().rayTest(from, to, callback);
+        hits += callback.hasHit();
+    }
+    SetPerQuery(state, "per_query");
+    state.counters["hit_share"] = double(hits) / double(state.iterations());
+    scene.GetWorld().removeCollisionObject(&object);
+}
+BENCHMARK(BM_RawBulletRayAcrossHeightField)->ArgNames({"side"})->Arg(256)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
 } // namespace

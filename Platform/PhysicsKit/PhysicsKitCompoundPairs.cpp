@@ -4,7 +4,8 @@
 // child pair has a collision algorithm of its own. These make the same child
 // pairs, in the same order and with the same algorithms, as Bullet's own
 // compound algorithms, whose contacts and solver order the scenes rely on;
-// but their walks end where the step's child pairs run out. Bullet's walks
+// but their walks end where the step's child pairs run out, the node pairs
+// they visit charged alongside the child pairs they make. Bullet's walks
 // went on to every overlapping leaf however many were refused: two bodies of
 // 3,000 colliders at one place visited nine million pairs a step, and a body
 // of 3,000 over as many static boxes as many again.
@@ -57,6 +58,47 @@ bool VolumesMeet(const btDbvtAabbMm& a, const btDbvtAabbMm& b, const btTransform
     const btVector3 growth(threshold, threshold, threshold);
     return Intersect(a, btDbvtAabbMm::FromMM(low - growth, high + growth));
 }
+
+// Charges the node pairs a walk of child trees visits to the step's child
+// pairs, a batch at a time, as the pairs it makes are charged: between the
+// actors of the two shapes named (a child of each side), in the order the
+// walk's pairs name them. Shapes of no kit actor are not metered.
+class NodeVisits
+{
+public:
+    NodeVisits(const btCollisionShape* a, const btCollisionShape* b)
+        : m_ShapeA(static_cast<const ShapeImpl*>(a->getUserPointer())),
+          m_ShapeB(static_cast<const ShapeImpl*>(b->getUserPointer()))
+    {
+        if (m_ShapeA != nullptr && m_ShapeB != nullptr && m_ShapeA->actor != nullptr && m_ShapeB->actor != nullptr &&
+            m_ShapeA->actor->scene != nullptr)
+            m_Meter = &m_ShapeA->actor->scene->childPairMeter;
+    }
+    ~NodeVisits() { Report(); }
+    NodeVisits(const NodeVisits&) = delete;
+    NodeVisits& operator=(const NodeVisits&) = delete;
+
+    // False once the step's allowance is spent: the walk ends there.
+    bool Count()
+    {
+        return m_Meter == nullptr || ++m_Unreported < kPerReport || Report();
+    }
+
+private:
+    static constexpr int kPerReport = 64;
+
+    bool Report()
+    {
+        const int visits = m_Unreported;
+        m_Unreported = 0;
+        return m_Meter == nullptr || visits == 0 || m_Meter->ChargeNodes(m_ShapeA->actor, m_ShapeB->actor, visits);
+    }
+
+    const ShapeImpl* m_ShapeA;
+    const ShapeImpl* m_ShapeB;
+    ChildPairMeter* m_Meter = nullptr;
+    int m_Unreported = 0;
+};
 
 // What both walks share: their child algorithms come from the dispatcher
 // with the pair's shared manifold (none at the top), and go back to it.
@@ -182,8 +224,11 @@ void CompoundPairs::WalkChildTrees(const btCollisionObjectWrapper* body0, const 
     btAlignedObjectArray<btDbvt::sStkNN> stack;
     stack.reserve(btDbvt::DOUBLE_STACKSIZE);
     stack.push_back(btDbvt::sStkNN(root0, root1));
+    NodeVisits visits(CompoundOf(body0).getChildShape(0), CompoundOf(body1).getChildShape(0));
     while (stack.size() > 0)
     {
+        if (!visits.Count())
+            return;
         const btDbvt::sStkNN at = stack[stack.size() - 1];
         stack.pop_back();
         if (!VolumesMeet(at.a->volume, at.b->volume, oneToZero, threshold))
@@ -347,7 +392,8 @@ void CompoundAgainstShape::processCollision(const btCollisionObjectWrapper* body
     btAlignedObjectArray<const btDbvtNode*> stack;
     stack.reserve(btDbvt::SIMPLE_STACKSIZE);
     stack.push_back(tree->m_root);
-    while (stack.size() > 0)
+    NodeVisits visits(other->getCollisionShape(), shape.getChildShape(0));
+    while (stack.size() > 0 && visits.Count())
     {
         const btDbvtNode* node = stack[stack.size() - 1];
         stack.pop_back();

@@ -538,6 +538,14 @@ public:
     // A heap of a thousand such crates spends at most 3,528 a step; the
     // budget's manifolds hold some 30 MB.
     static constexpr int64_t kExtraPairsPerStep = 8192;
+    // The walks of child trees visit node pairs wherever bounds meet,
+    // whether or not any children touch (children side by side without
+    // touching, in trees whose nodes overlap): they are counted too. A
+    // pair of crates walks some tens; the first 512 of each pair of actors
+    // are free, and past them a step walks at most 64 for each pair of its
+    // extra allowance (524,288), as a mesh's walk counts its tree's nodes.
+    static constexpr int64_t kFreeNodesPerActorPair = 512;
+    static constexpr int64_t kNodesPerPair = 64;
 
     void BeginStep();
     void EndStep();
@@ -545,15 +553,24 @@ public:
     // unless it is among the first of their pair. Outside a step always
     // true.
     bool Charge(const void* actorA, const void* actorB);
+    // Whether a walk of these two actors' children may go on after
+    // visiting `nodes` more node pairs; charges those past the free ones.
+    bool ChargeNodes(const void* actorA, const void* actorB, int64_t nodes);
     int64_t GetExtraLastStep() const { return m_Extra; }
+    int64_t GetExtraNodesLastStep() const { return m_ExtraNodes; }
 
 private:
+    // A compound pair's children are paired in one walk, so a pair of
+    // actors not seen just before starts a new pair.
+    void Meet(const void* actorA, const void* actorB);
     int64_t m_Extra = 0;
+    int64_t m_ExtraNodes = 0;
     int64_t m_StepsCut = 0;
     bool m_Running = false;
     bool m_LeftOut = false;
     const void* m_LastActors[2] = {nullptr, nullptr};
     int m_PairsOfLastActors = 0;
+    int64_t m_NodesOfLastActors = 0;
 };
 
 // What becomes of a pair of two touching actors' children: made, refused by

@@ -7,6 +7,9 @@
 #include <BulletCollision/CollisionShapes/btStridingMeshInterface.h>
 #include <LinearMath/btAabbUtil2.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace physkit
 {
 
@@ -199,6 +202,167 @@ void WalkMeshAlongRay(const btBvhTriangleMeshShape& mesh, const btVector3& from,
         btScalar entry = 1.0f;
         return btRayAabb2(from, inverse, signs, bounds, entry, 0.0f, lambdaMax);
     });
+}
+
+namespace
+{
+
+// How far past its edges a ray's cell is taken to reach, in cells: a ray
+// along a line of the grid, or through a corner, meets the cells either
+// side, whose triangles share the edge it runs on.
+constexpr btScalar kCellSlack = btScalar(1.0 / 64.0);
+
+// Narrows [enter, exit], fractions of the segment start + t delta along one
+// axis, to those inside [low, high]; false when none are.
+bool ClipAxis(btScalar start, btScalar delta, btScalar low, btScalar high, btScalar& enter, btScalar& exit)
+{
+    if (delta == btScalar(0.0))
+        return start >= low && start <= high && enter <= exit;
+    btScalar near = (low - start) / delta, far = (high - start) / delta;
+    if (near > far)
+        std::swap(near, far);
+    enter = btMax(enter, near);
+    exit = btMin(exit, far);
+    return enter <= exit;
+}
+
+// The cells, first to last in the segment's direction, that the part of the
+// segment between the two points along one axis reaches (of `cells`).
+struct CellRun
+{
+    CellRun(btScalar enterAt, btScalar exitAt, int cells)
+    {
+        const btScalar low = btMin(enterAt, exitAt) - kCellSlack, high = btMax(enterAt, exitAt) + kCellSlack;
+        const int lowCell = CellOf(low, cells), highCell = CellOf(high, cells);
+        step = exitAt < enterAt ? -1 : 1;
+        first = step > 0 ? lowCell : highCell;
+        end = (step > 0 ? highCell : lowCell) + step;
+    }
+    static int CellOf(btScalar at, int cells)
+    {
+        return int(std::floor(btMax(btScalar(0.0), btMin(at, btScalar(cells - 1)))));
+    }
+    int first, end, step;
+};
+
+bool IsFinite(const btVector3& point)
+{
+    return std::isfinite(point.x()) && std::isfinite(point.y()) && std::isfinite(point.z());
+}
+
+} // namespace
+
+// As Bullet's walk under a box, a triangle is not handed when its cell's
+// corners so far (the first triangle's, then the whole cell's) lie wholly
+// above or below the heights asked for.
+bool WalkableHeightField::HandCell(int row, int column, const Range& heights, StoppableTriangles& triangles) const
+{
+    int corner[3] = {0, 1, 2};
+    if (m_flipTriangleWinding)
+        std::swap(corner[0], corner[2]);
+    const bool flipped = m_flipQuadEdges || (m_useDiamondSubdivision && ((row + column) & 1) == 0) ||
+                         (m_useZigzagSubdivision && (column & 1) == 0);
+    btVector3 triangle[3];
+    Range reached(BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+    auto reach = [&reached](const btVector3& point) {
+        reached.min = btMin(reached.min, point.y());
+        reached.max = btMax(reached.max, point.y());
+    };
+    auto hand = [&](int part) {
+        if (!reached.overlaps(heights))
+            return true;
+        if (triangles.Stopped())
+            return false;
+        triangles.processTriangle(triangle, part, column);
+        return true;
+    };
+    getVertex(row, column, triangle[corner[0]]);
+    getVertex(row, column + 1, triangle[corner[1]]);
+    getVertex(row + 1, flipped ? column + 1 : column, triangle[corner[2]]);
+    for (const btVector3& point : triangle)
+        reach(point);
+    if (!hand(2 * row))
+        return false;
+    if (flipped)
+    {
+        getVertex(row + 1, column + 1, triangle[corner[1]]);
+        getVertex(row + 1, column, triangle[corner[2]]);
+    }
+    else
+    {
+        getVertex(row + 1, column, triangle[corner[0]]);
+        getVertex(row + 1, column + 1, triangle[corner[2]]);
+    }
+    reach(triangle[corner[2]]);
+    return hand(2 * row + 1);
+}
+
+bool WalkableHeightField::CellMeetsHeights(int row, int column, btScalar lowY, btScalar highY) const
+{
+    const btScalar corners[4] = {getRawHeightFieldValue(row, column), getRawHeightFieldValue(row, column + 1),
+                                 getRawHeightFieldValue(row + 1, column), getRawHeightFieldValue(row + 1, column + 1)};
+    const btScalar lowest = *std::min_element(corners, corners + 4), highest = *std::max_element(corners, corners + 4);
+    // Rounding of the hit's test, in proportion to the heights.
+    const btScalar slack = btScalar(1e-3) * (btScalar(1.0) + btMax(btFabs(lowest), btFabs(highest)));
+    return highY >= lowest - slack && lowY <= highest + slack;
+}
+
+void WalkableHeightField::WalkInBox(const btVector3& low, const btVector3& high, StoppableTriangles& triangles) const
+{
+    const btVector3 inverse(btScalar(1.0) / m_localScaling.x(), btScalar(1.0) / m_localScaling.y(),
+                            btScalar(1.0) / m_localScaling.z());
+    const btVector3 gridLow = low * inverse + m_localOrigin, gridHigh = high * inverse + m_localOrigin;
+    int lowCell[3], highCell[3];
+    quantizeWithClamp(lowCell, gridLow, 0);
+    quantizeWithClamp(highCell, gridHigh, 1);
+    // As Bullet's walk: a cell more each side, for a box between samples.
+    const int firstRow = btMax(0, lowCell[0] - 1), endRow = btMin(Rows() - 1, highCell[0] + 1);
+    const int firstColumn = btMax(0, lowCell[2] - 1), endColumn = btMin(Columns() - 1, highCell[2] + 1);
+    const Range heights(low.y(), high.y());
+    NodeTally tally(triangles);
+    for (int column = firstColumn; column < endColumn; ++column)
+        for (int row = firstRow; row < endRow; ++row)
+            if (!tally.Count() || !HandCell(row, column, heights, triangles))
+                return;
+}
+
+void WalkableHeightField::WalkAlongRay(const btVector3& from, const btVector3& to, StoppableTriangles& triangles,
+                                       const btScalar& reach) const
+{
+    // The grid's frame: a unit a cell, sample (0, 0) at the origin.
+    const btVector3 start = from / m_localScaling + m_localOrigin, end = to / m_localScaling + m_localOrigin;
+    if (!IsFinite(start) || !IsFinite(end))
+        return;
+    const btVector3 delta = end - start;
+    btScalar enter = 0.0f, exit = 1.0f;
+    if (!ClipAxis(start.x(), delta.x(), -kCellSlack, btScalar(Rows() - 1) + kCellSlack, enter, exit) ||
+        !ClipAxis(start.z(), delta.z(), -kCellSlack, btScalar(Columns() - 1) + kCellSlack, enter, exit))
+        return;
+    NodeTally tally(triangles);
+    const CellRun rows(start.x() + enter * delta.x(), start.x() + exit * delta.x(), Rows() - 1);
+    for (int row = rows.first; row != rows.end; row += rows.step)
+    {
+        btScalar rowEnter = enter, rowExit = exit;
+        if (!ClipAxis(start.x(), delta.x(), row - kCellSlack, row + 1 + kCellSlack, rowEnter, rowExit))
+            continue;
+        if (rowEnter > reach)
+            return;
+        const CellRun columns(start.z() + rowEnter * delta.z(), start.z() + rowExit * delta.z(), Columns() - 1);
+        for (int column = columns.first; column != columns.end; column += columns.step)
+        {
+            if (!tally.Count())
+                return;
+            btScalar cellEnter = rowEnter, cellExit = rowExit;
+            if (!ClipAxis(start.z(), delta.z(), column - kCellSlack, column + 1 + kCellSlack, cellEnter, cellExit))
+                continue;
+            if (cellEnter > reach)
+                break;
+            const btScalar enterY = start.y() + cellEnter * delta.y(), exitY = start.y() + cellExit * delta.y();
+            if (CellMeetsHeights(row, column, btMin(enterY, exitY), btMax(enterY, exitY)) &&
+                !HandCell(row, column, Range(-BT_LARGE_FLOAT, BT_LARGE_FLOAT), triangles))
+                return;
+        }
+    }
 }
 
 } // namespace physkit

@@ -2,10 +2,10 @@
 #include "Platform/PhysicsKit/PhysicsKitMeshWalk.h"
 
 #include <BulletCollision/CollisionDispatch/btConvexConcaveCollisionAlgorithm.h>
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <LinearMath/btTransformUtil.h>
 
 namespace physkit
 {
@@ -110,10 +110,12 @@ bool TriangleMeter::ChargeTrigger()
 void ChildPairMeter::BeginStep()
 {
     m_Extra = 0;
+    m_ExtraNodes = 0;
     m_LeftOut = false;
     m_Running = true;
     m_LastActors[0] = m_LastActors[1] = nullptr;
     m_PairsOfLastActors = 0;
+    m_NodesOfLastActors = 0;
 }
 
 void ChildPairMeter::EndStep()
@@ -124,18 +126,21 @@ void ChildPairMeter::EndStep()
                   "allows (many colliders of two bodies overlap at one place); the pairs past it are left out");
 }
 
-// A compound pair's children are paired in one walk, so a pair of
-// actors not seen just before starts a new pair.
+void ChildPairMeter::Meet(const void* actorA, const void* actorB)
+{
+    if (actorA == m_LastActors[0] && actorB == m_LastActors[1])
+        return;
+    m_LastActors[0] = actorA;
+    m_LastActors[1] = actorB;
+    m_PairsOfLastActors = 0;
+    m_NodesOfLastActors = 0;
+}
+
 bool ChildPairMeter::Charge(const void* actorA, const void* actorB)
 {
     if (!m_Running)
         return true;
-    if (actorA != m_LastActors[0] || actorB != m_LastActors[1])
-    {
-        m_LastActors[0] = actorA;
-        m_LastActors[1] = actorB;
-        m_PairsOfLastActors = 0;
-    }
+    Meet(actorA, actorB);
     if (m_PairsOfLastActors < kFreePairsPerActorPair)
     {
         ++m_PairsOfLastActors;
@@ -148,6 +153,20 @@ bool ChildPairMeter::Charge(const void* actorA, const void* actorB)
     }
     ++m_Extra;
     return true;
+}
+
+bool ChildPairMeter::ChargeNodes(const void* actorA, const void* actorB, int64_t nodes)
+{
+    if (!m_Running)
+        return true;
+    Meet(actorA, actorB);
+    const int64_t free = btMax(int64_t(0), btMin(nodes, kFreeNodesPerActorPair - m_NodesOfLastActors));
+    m_NodesOfLastActors += free;
+    m_ExtraNodes += nodes - free;
+    if (m_ExtraNodes <= kExtraPairsPerStep * kNodesPerPair)
+        return true;
+    m_LeftOut = true;
+    return false;
 }
 
 int64_t Scene::GetExtraChildPairsTestedLastStep() const
@@ -172,13 +191,6 @@ void KitWorld::performDiscreteCollisionDetection()
     btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
     m_Scene.childPairMeter.EndStep();
     m_Scene.triangleMeter.EndStep();
-}
-
-void KitWorld::convexSweepTest(const btConvexShape* shape, const btTransform& from, const btTransform& to,
-                               ConvexResultCallback& callback, btScalar allowedPenetration) const
-{
-    MeteredQuery metered(m_Scene.triangleMeter);
-    btDiscreteDynamicsWorld::convexSweepTest(shape, from, to, callback, allowedPenetration);
 }
 
 // Bullet's distance of the two cores (each shape less its margin): a core
@@ -309,7 +321,7 @@ struct ScaledTriangles final : StoppableTriangles
 // The triangles of a concave shape under a box, for a receiver that may
 // stop: the kit's own walk of a mesh's tree (its box taken into the mesh's
 // unscaled frame, a negative scale swapping its ends, as Bullet's scaled
-// shape does); a height field's own walk, which does not stop.
+// shape does); a height field's cells under the box.
 void WalkTriangles(const btScaledBvhTriangleMeshShape& shape, StoppableTriangles& triangles, const btVector3& low,
                    const btVector3& high)
 {
@@ -330,10 +342,10 @@ void WalkTriangles(const btScaledBvhTriangleMeshShape& shape, StoppableTriangles
     WalkMeshInBox(*shape.getChildShape(), scaledLow, scaledHigh, scaled);
 }
 
-void WalkTriangles(const btHeightfieldTerrainShape& shape, StoppableTriangles& triangles, const btVector3& low,
+void WalkTriangles(const WalkableHeightField& shape, StoppableTriangles& triangles, const btVector3& low,
                    const btVector3& high)
 {
-    shape.btHeightfieldTerrainShape::processAllTriangles(&triangles, low, high);
+    shape.WalkInBox(low, high, triangles);
 }
 
 // Bullet's concave shapes give every narrowphase pair their triangles
@@ -405,45 +417,76 @@ struct MeshRayHits final : btTriangleRaycastCallback
     btMatrix3x3 m_Basis;
 };
 
-// A compound child's hits, named as Bullet names a child's: part -1, the
-// child's index in place of a triangle (also for a mesh child, whose
-// triangle Bullet would leave there to be taken for a child).
-struct ChildRayHits final : btCollisionWorld::RayResultCallback
+// A ray's settings a child's hits keep (a sweep's have none).
+void CopySettings(const btCollisionWorld::RayResultCallback& from, btCollisionWorld::RayResultCallback& to)
 {
-    ChildRayHits(int child, btCollisionWorld::RayResultCallback& result) : m_Child(child), m_Result(result)
+    to.m_flags = from.m_flags;
+}
+void CopySettings(const btCollisionWorld::ConvexResultCallback&, btCollisionWorld::ConvexResultCallback&) {}
+
+// A compound child's hits, a ray's or a sweep's, named as Bullet names a
+// child's: part -1, the child's index in place of a triangle (also for a
+// mesh or height-field child, whose triangle Bullet would leave there to be
+// taken for a child).
+template <class Result, class Hit> struct ChildHits final : Result
+{
+    ChildHits(int child, Result& result) : m_Child(child), m_Result(result)
     {
-        m_closestHitFraction = result.m_closestHitFraction;
-        m_flags = result.m_flags;
+        this->m_closestHitFraction = result.m_closestHitFraction;
+        CopySettings(result, *this);
     }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override { return m_Result.needsCollision(proxy); }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& hit, bool normalInWorldSpace) override
+    btScalar addSingleResult(Hit& hit, bool normalInWorldSpace) override
     {
         btCollisionWorld::LocalShapeInfo child;
         child.m_shapePart = -1;
         child.m_triangleIndex = m_Child;
         hit.m_localShapeInfo = &child;
         const btScalar fraction = m_Result.addSingleResult(hit, normalInWorldSpace);
-        m_closestHitFraction = m_Result.m_closestHitFraction;
+        this->m_closestHitFraction = m_Result.m_closestHitFraction;
         return fraction;
     }
 
     int m_Child;
-    btCollisionWorld::RayResultCallback& m_Result;
+    Result& m_Result;
 };
+using ChildRayHits = ChildHits<btCollisionWorld::RayResultCallback, btCollisionWorld::LocalRayResult>;
+using ChildSweepHits = ChildHits<btCollisionWorld::ConvexResultCallback, btCollisionWorld::LocalConvexResult>;
+
+// A ray's hits on the triangles a walk along it hands, charged to the
+// meter. `scale` divides the ray's ends in the shape's frame: a mesh's
+// tree is walked unscaled.
+template <typename WalkAlong>
+void RayTestTriangles(const btTransform& from, const btTransform& to, const btCollisionObject& object,
+                      const btVector3& scale, const btTransform& world, btCollisionWorld::RayResultCallback& result,
+                      TriangleMeter& meter, WalkAlong walkAlong)
+{
+    if (!meter.Open())
+        return;
+    const btTransform toShape = world.inverse();
+    const btVector3 localFrom = (toShape * from.getOrigin()) / scale, localTo = (toShape * to.getOrigin()) / scale;
+    MeshRayHits hits(localFrom, localTo, result, object, world.getBasis());
+    MeteredTriangles metered(hits, meter);
+    walkAlong(localFrom, localTo, metered, hits.m_hitFraction);
+}
 
 void RayTestMesh(const btTransform& from, const btTransform& to, const btCollisionObject& object,
                  const btScaledBvhTriangleMeshShape& shape, const btTransform& world,
                  btCollisionWorld::RayResultCallback& result, TriangleMeter& meter)
 {
-    if (!meter.Open())
-        return;
-    const btTransform toShape = world.inverse();
-    const btVector3 scale = shape.getLocalScaling();
-    const btVector3 localFrom = (toShape * from.getOrigin()) / scale, localTo = (toShape * to.getOrigin()) / scale;
-    MeshRayHits hits(localFrom, localTo, result, object, world.getBasis());
-    MeteredTriangles metered(hits, meter);
-    WalkMeshAlongRay(*shape.getChildShape(), localFrom, localTo, metered);
+    RayTestTriangles(from, to, object, shape.getLocalScaling(), world, result, meter,
+                     [&](const btVector3& localFrom, const btVector3& localTo, StoppableTriangles& metered,
+                         const btScalar&) { WalkMeshAlongRay(*shape.getChildShape(), localFrom, localTo, metered); });
+}
+
+void RayTestHeightField(const btTransform& from, const btTransform& to, const btCollisionObject& object,
+                        const WalkableHeightField& field, const btTransform& world,
+                        btCollisionWorld::RayResultCallback& result, TriangleMeter& meter)
+{
+    RayTestTriangles(from, to, object, btVector3(1, 1, 1), world, result, meter,
+                     [&](const btVector3& localFrom, const btVector3& localTo, StoppableTriangles& metered,
+                         const btScalar& reach) { field.WalkAlongRay(localFrom, localTo, metered, reach); });
 }
 
 // A compound's children along the ray, in the order Bullet's compound ray
@@ -475,6 +518,19 @@ struct ChildrenAlongRay final : btDbvt::ICollide
     TriangleMeter& m_Meter;
 };
 
+// Sets a broadphase walk along the move as Bullet's own walks set theirs.
+void AimAlong(btBroadphaseRayCallback& walk, const btVector3& move)
+{
+    const btVector3 direction = move.fuzzyZero() ? btVector3(0, 0, 0) : move.normalized();
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        walk.m_rayDirectionInverse[axis] =
+            direction[axis] == 0.0f ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / direction[axis];
+        walk.m_signs[axis] = walk.m_rayDirectionInverse[axis] < 0.0f;
+    }
+    walk.m_lambda_max = direction.dot(move);
+}
+
 // Bullet's walk of the objects along a ray, as its own rayTest does, each
 // object's shape tested by the kit's ray test.
 struct RayWalk final : btBroadphaseRayCallback
@@ -484,14 +540,7 @@ struct RayWalk final : btBroadphaseRayCallback
         : m_From(btQuaternion::getIdentity(), from), m_To(btQuaternion::getIdentity(), to), m_Result(result),
           m_Meter(meter)
     {
-        btVector3 direction = to - from;
-        direction.normalize();
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            m_rayDirectionInverse[axis] = direction[axis] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / direction[axis];
-            m_signs[axis] = m_rayDirectionInverse[axis] < 0.0f;
-        }
-        m_lambda_max = direction.dot(to - from);
+        AimAlong(*this, to - from);
     }
 
     bool process(const btBroadphaseProxy* proxy) override
@@ -510,13 +559,107 @@ struct RayWalk final : btBroadphaseRayCallback
     TriangleMeter& m_Meter;
 };
 
+void SweepTestShape(const btConvexShape& cast, const btTransform& from, const btTransform& to,
+                    btCollisionObject& object, const btCollisionShape& shape, const btTransform& world,
+                    btCollisionWorld::ConvexResultCallback& result, btScalar allowedPenetration);
+
+// A compound's children a sweep's bounds meet, in the order Bullet's
+// compound sweep meets them (its tree's, else the list's).
+struct ChildrenInSweep final : btDbvt::ICollide
+{
+    ChildrenInSweep(const btConvexShape& cast, const btTransform& from, const btTransform& to,
+                    btCollisionObject& object, const btCompoundShape& compound, const btTransform& world,
+                    btCollisionWorld::ConvexResultCallback& result, btScalar allowedPenetration)
+        : m_Cast(cast), m_From(from), m_To(to), m_Object(object), m_Compound(compound), m_World(world),
+          m_Result(result), m_AllowedPenetration(allowedPenetration)
+    {
+    }
+
+    void Process(const btDbvtNode* leaf) override { Test(leaf->dataAsInt); }
+    void Test(int child)
+    {
+        ChildSweepHits hits(child, m_Result);
+        SweepTestShape(m_Cast, m_From, m_To, m_Object, *m_Compound.getChildShape(child),
+                       m_World * m_Compound.getChildTransform(child), hits, m_AllowedPenetration);
+    }
+
+    const btConvexShape& m_Cast;
+    const btTransform& m_From;
+    const btTransform& m_To;
+    btCollisionObject& m_Object;
+    const btCompoundShape& m_Compound;
+    const btTransform& m_World;
+    btCollisionWorld::ConvexResultCallback& m_Result;
+    btScalar m_AllowedPenetration;
+};
+
+// A sweep against one object's shape (world is the shape's place), as
+// Bullet's objectQuerySingle, but a compound's children walked here so
+// that each hit names its child.
+void SweepTestShape(const btConvexShape& cast, const btTransform& from, const btTransform& to,
+                    btCollisionObject& object, const btCollisionShape& shape, const btTransform& world,
+                    btCollisionWorld::ConvexResultCallback& result, btScalar allowedPenetration)
+{
+    if (!shape.isCompound())
+    {
+        btCollisionWorld::objectQuerySingle(&cast, from, to, &object, &shape, world, result, allowedPenetration);
+        return;
+    }
+    const btCompoundShape& compound = static_cast<const btCompoundShape&>(shape);
+    ChildrenInSweep children(cast, from, to, object, compound, world, result, allowedPenetration);
+    const btDbvt* tree = compound.getDynamicAabbTree();
+    if (tree == nullptr)
+    {
+        for (int child = 0; child < compound.getNumChildShapes(); ++child)
+            children.Test(child);
+        return;
+    }
+    const btTransform toCompound = world.inverse();
+    btVector3 low, high, toLow, toHigh;
+    cast.getAabb(toCompound * from, low, high);
+    cast.getAabb(toCompound * to, toLow, toHigh);
+    low.setMin(toLow);
+    high.setMax(toHigh);
+    tree->collideTV(tree->m_root, btDbvtVolume::FromMM(low, high), children);
+}
+
+// Bullet's walk of the objects a sweep's bounds pass, as its own
+// convexSweepTest does, each object's shape swept by SweepTestShape.
+struct SweepWalk final : btBroadphaseRayCallback
+{
+    SweepWalk(const btConvexShape& cast, const btTransform& from, const btTransform& to,
+              btCollisionWorld::ConvexResultCallback& result, btScalar allowedPenetration)
+        : m_Cast(cast), m_From(from), m_To(to), m_Result(result), m_AllowedPenetration(allowedPenetration)
+    {
+        AimAlong(*this, to.getOrigin() - from.getOrigin());
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        if (m_Result.m_closestHitFraction == 0.0f)
+            return false;
+        btCollisionObject& object = *static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (m_Result.needsCollision(object.getBroadphaseHandle()))
+            SweepTestShape(m_Cast, m_From, m_To, object, *object.getCollisionShape(), object.getWorldTransform(),
+                           m_Result, m_AllowedPenetration);
+        return true;
+    }
+
+    const btConvexShape& m_Cast;
+    btTransform m_From, m_To;
+    btCollisionWorld::ConvexResultCallback& m_Result;
+    btScalar m_AllowedPenetration;
+};
+
 } // namespace
 
-// Bullet runs a mesh's own ray walk with a callback of its own, which no
-// meter sees, alone or as a compound's child: a ray through a mesh of many
-// triangles stacked on its path, or through a body of several mesh
-// colliders, tested them all. Here the kit's meshes are walked by the kit
-// and charged, whoever holds them; other shapes are Bullet's.
+// Bullet runs a mesh's own ray walk, and a height field's walk of the
+// cells along the ray, with a callback of its own, which no meter sees,
+// alone or as a compound's child: a ray through a mesh of many triangles
+// stacked on its path, through a body of several mesh colliders, or along a
+// large field, tested them all. Here the kit's meshes and height fields are
+// walked by the kit and charged, whoever holds them; other shapes are
+// Bullet's.
 void RayTestShape(const btTransform& from, const btTransform& to, btCollisionObject& object,
                   const btCollisionShape& shape, const btTransform& world, btCollisionWorld::RayResultCallback& result,
                   TriangleMeter& meter)
@@ -524,6 +667,12 @@ void RayTestShape(const btTransform& from, const btTransform& to, btCollisionObj
     if (shape.getShapeType() == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE)
     {
         RayTestMesh(from, to, object, static_cast<const btScaledBvhTriangleMeshShape&>(shape), world, result, meter);
+        return;
+    }
+    if (shape.getShapeType() == TERRAIN_SHAPE_PROXYTYPE)
+    {
+        // Every height field of the kit's is one it walks.
+        RayTestHeightField(from, to, object, static_cast<const WalkableHeightField&>(shape), world, result, meter);
         return;
     }
     if (!shape.isCompound())
@@ -550,6 +699,19 @@ void KitWorld::rayTest(const btVector3& from, const btVector3& to, RayResultCall
     m_broadphasePairCache->rayTest(from, to, walk);
 }
 
+void KitWorld::convexSweepTest(const btConvexShape* shape, const btTransform& from, const btTransform& to,
+                               ConvexResultCallback& callback, btScalar allowedPenetration) const
+{
+    MeteredQuery metered(m_Scene.triangleMeter);
+    // The bounds of the shape's turn over the sweep, as Bullet takes them.
+    btVector3 linear, angular, low, high;
+    btTransformUtil::calculateVelocity(from, to, 1.0f, linear, angular);
+    btTransform turn(from.getRotation());
+    shape->calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1.0f, low, high);
+    SweepWalk walk(*shape, from, to, callback, allowedPenetration);
+    m_broadphasePairCache->rayTest(from.getOrigin(), to.getOrigin(), walk, low, high);
+}
+
 btCollisionShape* NewMeteredMeshShape(btBvhTriangleMeshShape* mesh)
 {
     return new Metered<btScaledBvhTriangleMeshShape>(mesh, btVector3(1, 1, 1));
@@ -558,8 +720,7 @@ btCollisionShape* NewMeteredMeshShape(btBvhTriangleMeshShape* mesh)
 btCollisionShape* NewMeteredHeightField(int rows, int columns, const short* heights, float heightScale, float lowest,
                                         float highest, bool flipQuadEdges)
 {
-    return new Metered<btHeightfieldTerrainShape>(rows, columns, heights, heightScale, lowest, highest, 1,
-                                                  flipQuadEdges);
+    return new Metered<WalkableHeightField>(rows, columns, heights, heightScale, lowest, highest, flipQuadEdges);
 }
 
 } // namespace physkit

@@ -134,6 +134,58 @@ TEST_F(HeightFieldTest, TheTessellationFlagPicksTheDiagonalOfAQuad)
     }
 }
 
+// A ray along a long field (3 rows by 300,000 columns, along Z; flat from
+// row 0 to row 1, rising from 0 to 1 by row 2) walks the cells under it and
+// tests the triangles of those at its height, charged to the query: one
+// alongside the slope and within its heights (0.4 above it) tests them to
+// the query's allowance, one above the flat cells walks cells to their
+// allowance, one sloping onto the far end tests the few cells where it
+// comes down; each with its one error where the allowance is spent.
+TEST_F(HeightFieldTest, ARayAlongALongFieldIsChargedToItsQuery)
+{
+    const uint32_t columns = 300000;
+    std::vector<int16_t> heights(3 * columns, 0);
+    std::fill(heights.begin() + 2 * columns, heights.end(), int16_t(100));
+    const std::vector<HeightFieldSample> samples = Samples(heights);
+    HeightField* field = CreateHeightField(Desc(3, columns, samples));
+    ASSERT_NE(nullptr, field);
+    const struct
+    {
+        const char* name;
+        float x, fromY, toY, length;
+        bool hits;
+        int64_t testedAtLeast, testedAtMost;
+        size_t errors;
+    } rays[] = {
+        {"alongside the slope", 1.1f, 0.5f, 0.5f, 299000.0f, false, 4096, 4096, 1},
+        {"above the flat, some way", 0.5f, 0.5f, 0.5f, 20000.0f, false, 0, 0, 0},
+        {"above the flat, all along", 0.5f, 0.5f, 0.5f, 299000.0f, false, 0, 0, 1},
+        {"sloping onto the flat", 0.5f, 1.0f, 0.0f, 15000.0f, true, 1, 64, 0},
+    };
+    for (const auto& ray : rays)
+    {
+        ReplaceScene();
+        ASSERT_NE(nullptr, MakeGround(field, Vector3f(0.0f, 0.0f, 0.0f), 0.01f, 1.0f, 1.0f));
+        scene->FlushCaches();
+        const Vector3f from(ray.x, ray.fromY, 0.5f);
+        Vector3f direction(0.0f, ray.toY - ray.fromY, ray.length);
+        const float length = Magnitude(direction);
+        direction /= length;
+        RaycastHit hit;
+        EXPECT_EQ(ray.hits, scene->RaycastClosestShape(from, direction, kAllShapes, ~0u, length * 1.01f, hit))
+            << ray.name;
+        if (ray.hits)
+        {
+            EXPECT_NEAR(0.5f + ray.length, hit.point.z, 0.1f) << ray.name;
+        }
+        EXPECT_GE(scene->GetTrianglesTestedLastQuery(), ray.testedAtLeast) << ray.name;
+        EXPECT_LE(scene->GetTrianglesTestedLastQuery(), ray.testedAtMost) << ray.name;
+        EXPECT_EQ(ray.errors, errors.Count("Physics query budget exceeded")) << ray.name;
+    }
+    ReplaceScene();
+    ReleaseHeightField(field);
+}
+
 TEST_F(HeightFieldTest, ABallRestsOnTheFieldAndBouncesWithTheSamplesMaterial)
 {
     // The shape's own material (index 0) does not bounce; the samples name

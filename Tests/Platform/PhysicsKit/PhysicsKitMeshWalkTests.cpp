@@ -1,11 +1,14 @@
 // The kit's walks of a mesh's tree against Bullet's own: under any box and
 // along any ray they hand the same triangles in the same order (so queries
 // within their allowance and steps find what Bullet finds), and they stop
-// at the first triangle their receiver refuses.
+// at the first triangle their receiver refuses. A height field's walks
+// likewise: the cells under a box as Bullet's, and along a ray the hits
+// Bullet's own walk finds.
 
 #include "Platform/PhysicsKit/PhysicsKitMeshWalk.h"
 
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -219,6 +223,173 @@ TEST(PhysicsKitMeshWalkTest, AWalkTellsTheNodesItWalksAndStopsWhenTheyAreRefused
     EXPECT_GT(whole.nodes, triangles) << "the ray holds in most of the tree's nodes";
     EXPECT_GT(refusing.nodes, 1000);
     EXPECT_LE(refusing.nodes, 1000 + StoppableTriangles::kNodesPerReport);
+}
+
+// A rolling 23 x 31 field of stored heights, scaled as the kit places
+// one: the kit's walkable field and Bullet's plain one over the same
+// samples.
+struct Field
+{
+    explicit Field(bool flipQuadEdges)
+    {
+        uint32_t seed = 777u;
+        for (int column = 0; column < kColumns; ++column)
+            for (int row = 0; row < kRows; ++row)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                heights.push_back(short(300.0f * std::sin(row * 0.5f) + 200.0f * std::cos(column * 0.4f)) +
+                                  short((seed >> 20) % 64));
+            }
+        const short lowest = *std::min_element(heights.begin(), heights.end());
+        const short highest = *std::max_element(heights.begin(), heights.end());
+        kit = std::make_unique<physkit::WalkableHeightField>(kRows, kColumns, heights.data(), kHeightScale,
+                                                             lowest * kHeightScale, highest * kHeightScale,
+                                                             flipQuadEdges);
+        bullet = std::make_unique<btHeightfieldTerrainShape>(kRows, kColumns, heights.data(), kHeightScale,
+                                                             lowest * kHeightScale, highest * kHeightScale, 1,
+                                                             flipQuadEdges);
+        for (btHeightfieldTerrainShape* shape : {static_cast<btHeightfieldTerrainShape*>(kit.get()), bullet.get()})
+            shape->setLocalScaling(btVector3(1.5f, 1.0f, 0.75f));
+    }
+    static constexpr int kRows = 23, kColumns = 31;
+    static constexpr float kHeightScale = 0.01f;
+    std::vector<short> heights;
+    std::unique_ptr<physkit::WalkableHeightField> kit;
+    std::unique_ptr<btHeightfieldTerrainShape> bullet;
+};
+
+TEST(PhysicsKitMeshWalkTest, UnderABoxTheFieldWalkHandsBulletsTrianglesInBulletsOrder)
+{
+    const struct
+    {
+        const char* name;
+        btVector3 low, high;
+    } boxes[] = {
+        {"the whole field", btVector3(-30, -10, -30), btVector3(30, 10, 30)},
+        {"a capsule's bounds", btVector3(2.2f, -1.5f, -3.3f), btVector3(3.1f, 1.0f, -1.9f)},
+        {"between samples", btVector3(0.2f, -9, 0.1f), btVector3(0.3f, 9, 0.2f)},
+        {"over a corner", btVector3(14, -9, 9), btVector3(40, 9, 40)},
+        {"beyond the field", btVector3(40, -9, 40), btVector3(41, 9, 41)},
+    };
+    for (bool flipped : {false, true})
+        for (const auto& box : boxes)
+        {
+            SCOPED_TRACE(std::string(box.name) + (flipped ? ", flipped" : ""));
+            const Field field(flipped);
+            Recorder bullet, kit;
+            field.bullet->processAllTriangles(&bullet, box.low, box.high);
+            field.kit->WalkInBox(box.low, box.high, kit);
+            EXPECT_TRUE(bullet.handed == kit.handed) << "Bullet " << bullet.handed.size() << ", kit "
+                                                     << kit.handed.size();
+            Recorder stopping(kit.handed.size() / 2);
+            field.kit->WalkInBox(box.low, box.high, stopping);
+            EXPECT_TRUE(std::equal(stopping.handed.begin(), stopping.handed.end(), kit.handed.begin()));
+            EXPECT_EQ(kit.handed.size() / 2, stopping.handed.size());
+        }
+}
+
+// A ray's hits on the triangles handed, kept all or the closest only.
+struct RayHits final : btTriangleRaycastCallback
+{
+    RayHits(const btVector3& from, const btVector3& to, bool closest)
+        : btTriangleRaycastCallback(from, to), closest(closest)
+    {
+    }
+    btScalar reportHit(const btVector3& normal, btScalar fraction, int part, int index) override
+    {
+        if (closest)
+            hits.clear();
+        hits.push_back({fraction, part, index, normal});
+        return closest ? fraction : m_hitFraction;
+    }
+    struct Hit
+    {
+        btScalar fraction;
+        int part, index;
+        btVector3 normal;
+        bool operator<(const Hit& other) const
+        {
+            return std::tie(fraction, part, index) < std::tie(other.fraction, other.part, other.index);
+        }
+        bool operator==(const Hit& other) const
+        {
+            return fraction == other.fraction && part == other.part && index == other.index && normal == other.normal;
+        }
+    };
+    bool closest;
+    std::vector<Hit> hits;
+};
+
+std::string Describe(const std::vector<RayHits::Hit>& hits)
+{
+    std::string out;
+    for (const auto& h : hits)
+        out += " [" + std::to_string(h.fraction) + " " + std::to_string(h.part) + " " + std::to_string(h.index) + " " +
+               std::to_string(h.normal.x()) + "," + std::to_string(h.normal.y()) + "," + std::to_string(h.normal.z()) + "]";
+    return out;
+}
+
+// Hands a walk's triangles to a ray's hits.
+struct ToHits final : StoppableTriangles
+{
+    explicit ToHits(RayHits& hits) : hits(hits) {}
+    bool Stopped() override { return false; }
+    void processTriangle(btVector3* triangle, int part, int index) override
+    {
+        ++handed;
+        hits.processTriangle(triangle, part, index);
+    }
+    RayHits& hits;
+    int handed = 0;
+};
+
+// Rays every way across the field, from inside and outside it, closest hit
+// and every hit: the kit's walk finds Bullet's hits, the same triangles at
+// the same fractions, and hands fewer triangles (only cells at the ray's
+// heights, and none past its closest hit).
+TEST(PhysicsKitMeshWalkTest, AlongARayTheFieldWalkFindsBulletsHits)
+{
+    uint32_t seed = 4242u;
+    auto next = [&seed](float low, float high) {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * float(seed >> 8) / float(1u << 24);
+    };
+    std::vector<std::pair<btVector3, btVector3>> rays = {
+        {btVector3(1.1f, 9, 2.3f), btVector3(1.1f, -9, 2.3f)},    // straight down
+        {btVector3(-30, 0.5f, 1.3f), btVector3(30, 0.5f, 1.3f)},  // level along the rows
+        {btVector3(2.1f, -0.2f, 30), btVector3(2.1f, -0.2f, -30)}, // level back along the columns
+        {btVector3(-20, 8, -15), btVector3(20, -8, 15)},           // from outside to outside
+        {btVector3(5, 9, 5), btVector3(5.5f, 8, 5.5f)},            // short, above it all
+    };
+    for (int i = 0; i < 150; ++i)
+        rays.push_back({btVector3(next(-25, 25), next(-6, 6), next(-15, 15)),
+                        btVector3(next(-25, 25), next(-6, 6), next(-15, 15))});
+    for (bool flipped : {false, true})
+    {
+        const Field field(flipped);
+        int bulletHanded = 0, kitHanded = 0;
+        for (bool closest : {true, false})
+            for (const auto& ray : rays)
+            {
+                RayHits bullet(ray.first, ray.second, closest), kit(ray.first, ray.second, closest);
+                ToHits bulletWalk(bullet), kitWalk(kit);
+                field.bullet->performRaycast(&bulletWalk, ray.first, ray.second);
+                field.kit->WalkAlongRay(ray.first, ray.second, kitWalk, kit.m_hitFraction);
+                // Bullet's ray walk names both triangles of a cell by its
+                // row; the kit's as its box walk does (2 row + which).
+                for (RayHits::Hit& hit : kit.hits)
+                    hit.part /= 2;
+                std::sort(bullet.hits.begin(), bullet.hits.end());
+                std::sort(kit.hits.begin(), kit.hits.end());
+                EXPECT_TRUE(bullet.hits == kit.hits)
+                    << (closest ? "closest" : "all") << (flipped ? ", flipped" : "") << ": Bullet "
+                    << bullet.hits.size() << ", kit " << kit.hits.size() << " hits from (" << ray.first.x() << ", "
+                    << ray.first.y() << ", " << ray.first.z() << ")" << Describe(bullet.hits) << " / " << Describe(kit.hits);
+                bulletHanded += bulletWalk.handed;
+                kitHanded += kitWalk.handed;
+            }
+        EXPECT_LT(kitHanded, bulletHanded / 2);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // pairs of colliders two touching bodies carry are bounded too.
 
 #include "Platform/PhysicsKit/MemoryStream.h"
+#include "Platform/PhysicsKit/PhysicsKitInternal.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Tests/Platform/PhysicsKit/KitSceneTest.h"
 #include "Tests/Platform/PhysicsKit/PoseHash.h"
@@ -313,6 +314,69 @@ TEST_F(NarrowphaseTest, ColliderPairsOfABodyOverStaticBoxesAreBoundedAlike)
         EXPECT_EQ(withinBudget ? 0u : 1u, errors.Count(kBudgetError));
         EXPECT_TRUE(std::isfinite(actor->GetGlobalPose().position.y));
     }
+}
+
+// Two actors of small boxes on interleaved cubic lattices, a body's half a
+// cell off a static one's: nodes of their trees meet nodes of the other's
+// all through them and no two boxes touch, so a step's walk of their trees
+// makes no pair but visits node pairs in proportion to the boxes (times
+// their trees' depth). Those past the free ones are counted against the
+// step's allowance; 12^3 boxes each spend a few percent of it.
+TEST_F(NarrowphaseTest, NodePairsOfTwoBodiesWhoseCollidersNeverTouchAreCounted)
+{
+    const int side = 12;
+    ShapeDesc box;
+    box.type = kShapeBox;
+    box.dimensions = Vector3f(0.1f, 0.1f, 0.1f);
+    std::vector<ShapeDesc> boxes(size_t(side * side * side), box);
+    std::vector<const ShapeDesc*> shapes;
+    for (int i = 0; i < side * side * side; ++i)
+    {
+        boxes[size_t(i)].localPose.position = Vector3f(float(i % side), float(i / side / side), float(i / side % side));
+        shapes.push_back(&boxes[size_t(i)]);
+    }
+    ActorDesc desc;
+    desc.shapes = shapes.data();
+    desc.shapeCount = uint32_t(shapes.size());
+    ASSERT_NE(nullptr, scene->CreateActor(desc));
+    BodyDesc body;
+    body.mass = 1.0f;
+    body.massSpaceInertia = Vector3f(1, 1, 1);
+    desc.globalPose.position = Vector3f(0.5f, 0.5f, 0.5f);
+    desc.body = &body;
+    Actor* actor = scene->CreateActor(desc);
+    ASSERT_NE(nullptr, actor);
+    Run(1);
+    const ChildPairMeter& meter = Impl(scene).childPairMeter;
+    EXPECT_EQ(0, meter.GetExtraLastStep());
+    EXPECT_GT(meter.GetExtraNodesLastStep(), 4 * side * side * side);
+    EXPECT_LT(meter.GetExtraNodesLastStep(), ChildPairMeter::kExtraPairsPerStep * ChildPairMeter::kNodesPerPair / 10);
+    EXPECT_EQ(0u, errors.Count(kBudgetError));
+    EXPECT_LT(actor->GetGlobalPose().position.y, 0.5f) << "falls through the static lattice";
+}
+
+// The node pairs a step's walks visit: the first of each pair of actors
+// free, the rest counted to the step's allowance, past which a walk is
+// refused, with the step's one error.
+TEST_F(NarrowphaseTest, TheChildPairMetersNodeAllowanceHoldsFreeOnesPerPairAndOneForTheStep)
+{
+    ChildPairMeter meter;
+    const int a = 0, b = 0, c = 0;
+    const int64_t allowance = ChildPairMeter::kExtraPairsPerStep * ChildPairMeter::kNodesPerPair;
+    EXPECT_TRUE(meter.ChargeNodes(&a, &b, allowance * 4)) << "outside a step";
+    meter.BeginStep();
+    EXPECT_TRUE(meter.ChargeNodes(&a, &b, ChildPairMeter::kFreeNodesPerActorPair));
+    EXPECT_TRUE(meter.ChargeNodes(&a, &c, ChildPairMeter::kFreeNodesPerActorPair));
+    EXPECT_EQ(0, meter.GetExtraNodesLastStep());
+    EXPECT_TRUE(meter.ChargeNodes(&a, &c, allowance));
+    EXPECT_FALSE(meter.ChargeNodes(&b, &c, ChildPairMeter::kFreeNodesPerActorPair + 1));
+    EXPECT_TRUE(meter.Charge(&b, &c)) << "the pairs' own allowance is apart";
+    meter.EndStep();
+    EXPECT_EQ(1u, errors.Count(kBudgetError));
+    meter.BeginStep();
+    EXPECT_TRUE(meter.ChargeNodes(&a, &b, allowance));
+    meter.EndStep();
+    EXPECT_EQ(1u, errors.Count(kBudgetError));
 }
 
 // Bodies of several colliders each (crates of eight boxes, dumbbells of two
@@ -642,6 +706,59 @@ TEST_F(NarrowphaseTest, ARayThroughABodyOfMeshCollidersIsChargedAndNamesTheColli
     EXPECT_EQ(1u, errors.Count("Physics query budget exceeded"));
     ReplaceScene();
     ReleaseTriangleMesh(stacked);
+}
+
+// A controller swept down onto one body of a box, a mesh and a height
+// field side by side names the collider it lands on: a sweep's hit on a
+// mesh's or a field's triangle carries the triangle's name, which is not
+// to be taken for the collider's.
+TEST_F(NarrowphaseTest, AControllerSweptOntoABodyOfCollidersNamesTheColliderItLandsOn)
+{
+    ShapeDesc box, ground, terrain;
+    box.type = kShapeBox;
+    box.dimensions = Vector3f(1.0f, 0.5f, 1.0f);
+    box.localPose.position = Vector3f(-20, -0.5f, 0);
+    ground.type = kShapeMesh;
+    ground.triangleMesh = mesh;
+    ground.localPose.position = Vector3f(20, 0, 0);
+    terrain.type = kShapeHeightField;
+    terrain.heightField = field;
+    terrain.rowScale = terrain.columnScale = kSide / kCells;
+    terrain.localPose.position = Vector3f(60 - 0.5f * kSide, 0, -0.5f * kSide);
+    const ShapeDesc* shapes[] = {&box, &ground, &terrain};
+    ActorDesc desc;
+    desc.shapes = shapes;
+    desc.shapeCount = 3;
+    Actor* actor = scene->CreateActor(desc);
+    ASSERT_NE(nullptr, actor);
+    struct Landings final : ControllerHitReport
+    {
+        int OnShapeHit(const ControllerShapeHit& hit) override
+        {
+            shapes.push_back(hit.shape);
+            return 0;
+        }
+        int OnControllerHit(Controller&, Controller&) override { return 0; }
+        std::vector<Shape*> shapes;
+    } landings;
+    ControllerManager* manager = ControllerManager::Create();
+    for (int shape = 0; shape < 3; ++shape)
+    {
+        CapsuleControllerDesc capsule;
+        capsule.position = ExtendedVec3{-20.0 + 40.0 * shape + 0.3, 3.0, 0.4};
+        capsule.radius = 0.3f;
+        capsule.height = 0.5f;
+        capsule.callback = &landings;
+        Controller* controller = manager->CreateController(scene, capsule);
+        ASSERT_NE(nullptr, controller);
+        landings.shapes.clear();
+        EXPECT_NE(0u, controller->Move(Vector3f(0, -5, 0), ~0u, 0.0f) & kControllerCollisionDown) << shape;
+        ASSERT_FALSE(landings.shapes.empty()) << shape;
+        for (Shape* landed : landings.shapes)
+            EXPECT_EQ(actor->GetShape(shape), landed) << shape;
+        manager->ReleaseController(controller);
+    }
+    manager->Release();
 }
 
 // Whatever the engine moves (a kinematic body, a static actor, a shape set
