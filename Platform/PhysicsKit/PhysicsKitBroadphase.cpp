@@ -418,9 +418,9 @@ int PathDepth::MostWithin(btScalar enter, btScalar end) const
 // member, so piled controllers each moving cost the square of their count.
 // This walk goes Bullet's way (the moving set, then the fixed one, each the
 // second child first) and counts, for each point of the path, the objects
-// handed on whose bounds lie there. A leaf at a point already held by a
-// pile's count (kPileOverlaps) is cut, with one error a scene; so is a part
-// of the tree all of whose path is held so. What lies elsewhere along the
+// handed on whose bounds lie there, one count for both sets. A leaf at a
+// point already held by a pile's count (kPileOverlaps) is cut, with one
+// error a scene; so is a part of the tree all of whose path is held so. What lies elsewhere along the
 // path, before or beyond the pile, is met whatever its count: an honest
 // query meets a few objects at any one point (the ground, a wall, a
 // neighbour). A large object across a pile (the floor under it) reaches
@@ -534,8 +534,9 @@ void KitBroadphase::SeeChildTree(const btDbvtProxy& proxy)
         const_cast<KitCompoundShape*>(compound)->BuildTree();
 }
 
-// A compound's children are counted as objects of their own: a body of many
-// colliders at one point is a pile in one leaf.
+// A compound's children at one point, which hold the path once the body is
+// let on as that many objects would: what lies inside a body of many
+// colliders at one point is met as inside a pile.
 int KitBroadphase::ShapesAtOnePoint(const btDbvtProxy& proxy, const btVector3& rayFrom,
                                     const btBroadphaseRayCallback& callback, const btVector3& aabbMin,
                                     const btVector3& aabbMax, int limit)
