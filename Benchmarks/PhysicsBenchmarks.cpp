@@ -29,6 +29,10 @@
 //   point), the colliders of one body resized and removed, triggers under one
 //   body, static boxes and one body's boxes, spread and at one point, and
 //   boxes each its own body, spread;
+// - balls resting on a floor, each inside a trigger of its own, their
+//   contacts and trigger touches reported: every trigger released, or
+//   every ball, at 500 and 5,000 ("per_release", the 500 figure the
+//   baseline);
 // - bodies resting on the floor, each ignoring a pair of its own, 1,000
 //   and 10,000: the ignores, three steps and the destruction ("per_pair");
 // - character controllers moved every step, 100 and 200, piled at one point
@@ -574,6 +578,96 @@ void BM_TouchingBodiesDestroyed(benchmark::State& state)
     });
 }
 BENCHMARK(BM_TouchingBodiesDestroyed)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Balls resting on a floor in a reporting group, each inside a static
+// trigger of its own: their trigger touches and contacts are reported, a
+// pair a ball in the lists of the step's pairs.
+struct ReportedBalls
+{
+    explicit ReportedBalls(int count)
+    {
+        sdk = physkit::Sdk::Create(physkit::Sdk::kVersion, &errors);
+        physkit::SceneDesc desc;
+        desc.gravity = Vector3f(0.0f, -9.81f, 0.0f);
+        scene = sdk->CreateScene(desc);
+        scene->SetActorGroupPairFlags(2, 0, physkit::kNotifyOnStartTouch | physkit::kNotifyOnTouch);
+        scene->SetContactReport(&contacts);
+        scene->SetTriggerReport(&triggerReport);
+        const int side = int(std::ceil(std::sqrt(double(count))));
+        Add(physkit::kShapeBox, Vector3f(2.0f * float(side), 0.5f, 2.0f * float(side)), Vector3f(0, -0.5f, 0), 0);
+        for (int i = 0; i < count; ++i)
+        {
+            const Vector3f at(2.0f * float(i % side) - float(side), 0.5f, 2.0f * float(i / side) - float(side));
+            triggers.push_back(Add(physkit::kShapeBox, Vector3f(0.6f, 0.6f, 0.6f), at, physkit::kShapeTriggerFlags));
+            balls.push_back(Add(physkit::kShapeSphere, Vector3f(0.5f, 0, 0), at, 0));
+        }
+        scene->Simulate(kStep);
+        scene->Simulate(kStep);
+    }
+    ~ReportedBalls() { sdk->Release(); }
+    // A sphere (radius size.x) is a ball in group 2; a box is fixed.
+    physkit::Actor* Add(physkit::ShapeType type, const Vector3f& size, const Vector3f& at, uint32_t flags)
+    {
+        const bool ball = type == physkit::kShapeSphere;
+        physkit::ShapeDesc shape;
+        shape.type = type;
+        shape.dimensions = size;
+        shape.radius = size.x;
+        shape.flags = flags;
+        const physkit::ShapeDesc* shapes[] = {&shape};
+        physkit::BodyDesc body;
+        body.mass = 1.0f;
+        body.massSpaceInertia = Vector3f(1.0f, 1.0f, 1.0f);
+        physkit::ActorDesc actor;
+        actor.globalPose.position = at;
+        actor.body = ball ? &body : nullptr;
+        actor.shapes = shapes;
+        actor.shapeCount = 1;
+        actor.group = ball ? 2 : 0;
+        return scene->CreateActor(actor);
+    }
+
+    struct IgnoredTriggers final : physkit::TriggerReport
+    {
+        void OnTrigger(physkit::Shape&, physkit::Shape&, uint32_t) override {}
+    };
+    kitvsbullet::SilentErrorStream errors;
+    physkit::Sdk* sdk = nullptr;
+    physkit::Scene* scene = nullptr;
+    CountingContactReport contacts;
+    IgnoredTriggers triggerReport;
+    std::vector<physkit::Actor*> triggers;
+    std::vector<physkit::Actor*> balls;
+};
+
+// Every trigger released, or every ball, per release ("per_release") at
+// 500 and 5,000: each looks at its own reported pairs, so the two counts
+// cost alike (within 2x).
+void ReleaseReported(benchmark::State& state, bool triggers)
+{
+    InRounds(state, 5000, "per_release", [triggers](RoundTimer& timer, int count) {
+        timer.Pause();
+        auto balls = std::make_unique<ReportedBalls>(count);
+        timer.Resume();
+        for (physkit::Actor* actor : triggers ? balls->triggers : balls->balls)
+            balls->scene->ReleaseActor(actor);
+        timer.Pause();
+        balls.reset();
+        timer.Resume();
+    });
+}
+
+void BM_ReportedTriggersReleased(benchmark::State& state)
+{
+    ReleaseReported(state, true);
+}
+BENCHMARK(BM_ReportedTriggersReleased)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+void BM_ReportedBallsReleased(benchmark::State& state)
+{
+    ReleaseReported(state, false);
+}
+BENCHMARK(BM_ReportedBallsReleased)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // Bare game objects, each the child of the one before, 2 m apart.
 std::vector<GameObject*> MakeChainOfLinks(int depth)

@@ -965,12 +965,19 @@ public:
     // each pair of bodies' first few. A step makes a bounded number: past it,
     // its further pairs are left out, with one error a scene.
     int64_t GetExtraChildPairsTestedLastStep() const;
+    // The pairs of colliders of touching bodies held at the end of the last
+    // step (each with its contacts), bounded as those a step makes.
+    int64_t GetChildPairsHeldLastStep() const;
     // Objects the broadphase's searches for pairs have met since the scene
     // was made: its work, which a pile bounds.
     int64_t GetBroadphaseWork() const;
     // Objects the rays' and sweeps' walks have handed to their exact tests
     // since the scene was made: their work, which a pile bounds.
     int64_t GetQueryWork() const;
+    // Reported pairs the releases of shapes and actors have looked at since
+    // the scene was made: each release its own pairs, and the first after a
+    // step the list of the step's pairs.
+    int64_t GetReleaseWork() const;
 
     // Closest hit of shapes of the groups in groupMask; a ray of FLT_MAX is
     // clipped to the scene's bounds (Bullet's hit fraction would overflow).

@@ -418,9 +418,9 @@ int PathDepth::MostWithin(btScalar enter, btScalar end) const
 // member, so piled controllers each moving cost the square of their count.
 // This walk goes Bullet's way (the moving set, then the fixed one, each the
 // second child first) and counts, for each point of the path, the objects
-// handed on whose bounds lie there. A leaf at a point already held by a
-// pile's count (kPileOverlaps) is cut, with one error a scene; so is a part
-// of the tree all of whose path is held so. What lies elsewhere along the
+// handed on whose bounds lie there, one count for both sets. A leaf at a
+// point already held by a pile's count (kPileOverlaps) is cut, with one
+// error a scene; so is a part of the tree all of whose path is held so. What lies elsewhere along the
 // path, before or beyond the pile, is met whatever its count: an honest
 // query meets a few objects at any one point (the ground, a wall, a
 // neighbour). A large object across a pile (the floor under it) reaches
@@ -429,22 +429,24 @@ void KitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& /*rayTo*/
                             const btVector3& aabbMin, const btVector3& aabbMax)
 {
     JoinWaiting();
+    // One count along the path for both sets: a pile half moving and half
+    // fixed is one pile.
+    m_QueryDepth.Clear();
+    int acrossPile = 0;
     bool cut = false;
     for (int set : {DYNAMIC_SET, FIXED_SET})
-        cut = WalkQuery(m_sets[set], rayFrom, rayCallback, aabbMin, aabbMax) || cut;
+        cut = WalkQuery(m_sets[set], rayFrom, rayCallback, aabbMin, aabbMax, acrossPile) || cut;
     if (cut && m_QueriesCut++ == 0)
         ReportQueryCut(rayFrom);
 }
 
 bool KitBroadphase::WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBroadphaseRayCallback& callback,
-                              const btVector3& aabbMin, const btVector3& aabbMax)
+                              const btVector3& aabbMin, const btVector3& aabbMax, int& acrossPile)
 {
     if (set.m_root == nullptr)
         return false;
     const int limit = KitPairCache::kPileOverlaps;
     bool cut = false;
-    int acrossPile = 0;
-    m_QueryDepth.Clear();
     m_QueryWalk.clear();
     m_QueryWalk.push_back(set.m_root);
     while (!m_QueryWalk.empty())
@@ -474,10 +476,14 @@ bool KitBroadphase::WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBro
         SeeChildTree(*proxy);
         if (Stretch(rayFrom, callback, proxy->m_aabbMin, proxy->m_aabbMax, aabbMin, aabbMax, enter, leave))
         {
-            const int shapes = ShapesAtOnePoint(*proxy, rayFrom, callback, aabbMin, aabbMax, limit);
-            const bool fits = m_QueryDepth.Fits(enter, leave, shapes);
-            const bool across = !fits && shapes <= limit && acrossPile < kQueriedAcrossPile &&
-                                !m_QueryDepth.FullWithin(enter, leave, limit - shapes + 1);
+            // An object is let on or cut whole, as one: a body of many
+            // colliders at one point is never cut by its own count (an honest
+            // ray at it hits it), only where others already hold the count.
+            // Its colliders there, up to a pile's count, then hold the path
+            // as that many objects would.
+            const int shapes = std::min(ShapesAtOnePoint(*proxy, rayFrom, callback, aabbMin, aabbMax, limit), limit);
+            const bool fits = m_QueryDepth.Fits(enter, leave, 1);
+            const bool across = !fits && acrossPile < kQueriedAcrossPile && !m_QueryDepth.FullWithin(enter, leave, limit);
             if (!fits && !across)
             {
                 cut = true;
@@ -528,8 +534,9 @@ void KitBroadphase::SeeChildTree(const btDbvtProxy& proxy)
         const_cast<KitCompoundShape*>(compound)->BuildTree();
 }
 
-// A compound's children are counted as objects of their own: a body of many
-// colliders at one point is a pile in one leaf.
+// A compound's children at one point, which hold the path once the body is
+// let on as that many objects would: what lies inside a body of many
+// colliders at one point is met as inside a pile.
 int KitBroadphase::ShapesAtOnePoint(const btDbvtProxy& proxy, const btVector3& rayFrom,
                                     const btBroadphaseRayCallback& callback, const btVector3& aabbMin,
                                     const btVector3& aabbMax, int limit)

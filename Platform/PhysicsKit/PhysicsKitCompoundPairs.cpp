@@ -165,6 +165,10 @@ public:
 
 private:
     void RemoveChildAlgorithms();
+    // The pairs held from earlier steps, charged first (in their order) and
+    // refreshed; those past the step's budget go.
+    void ChargeHeldPairs(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
+                         btManifoldResult& result);
     void WalkChildTrees(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
                         const btDispatcherInfo& info, btManifoldResult& result);
     // A leaf pair the walk met: false when no further pair may be made.
@@ -202,12 +206,34 @@ void CompoundPairs::processCollision(const btCollisionObjectWrapper* body0, cons
         m_Revision0 = compound0.getUpdateRevision();
         m_Revision1 = compound1.getUpdateRevision();
     }
-    btSimplePairArray& pairs = m_Pairs->getOverlappingPairArray();
-    for (int i = 0; i < pairs.size(); ++i)
-        if (pairs[i].m_userPointer != nullptr)
-            RefreshContactPoints(*static_cast<btCollisionAlgorithm*>(pairs[i].m_userPointer), *result);
+    ChargeHeldPairs(body0, body1, *result);
     WalkChildTrees(body0, body1, info, *result);
     DropPairsApart(body0, body1, result->m_closestPointDistanceThreshold);
+    if (m_Pairs->getNumOverlappingPairs() > 0)
+        NoteChildPairsHeld(compound0.getChildShape(0), m_Pairs->getNumOverlappingPairs());
+}
+
+void CompoundPairs::ChargeHeldPairs(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
+                                    btManifoldResult& result)
+{
+    std::vector<std::pair<int, int>> over;
+    btSimplePairArray& pairs = m_Pairs->getOverlappingPairArray();
+    for (int i = 0; i < pairs.size(); ++i)
+    {
+        auto* algorithm = static_cast<btCollisionAlgorithm*>(pairs[i].m_userPointer);
+        if (algorithm == nullptr)
+            continue;
+        if (ConsiderChildPair(CompoundOf(body0).getChildShape(pairs[i].m_indexA),
+                              CompoundOf(body1).getChildShape(pairs[i].m_indexB)) == ChildPairVerdict::kOverBudget)
+        {
+            FreeAlgorithm(algorithm);
+            over.emplace_back(pairs[i].m_indexA, pairs[i].m_indexB);
+            continue;
+        }
+        RefreshContactPoints(*algorithm, result);
+    }
+    for (const std::pair<int, int>& pair : over)
+        m_Pairs->removeOverlappingPair(pair.first, pair.second);
 }
 
 // Bullet's order of the walk, node pair by node pair from an explicit
@@ -264,8 +290,10 @@ bool CompoundPairs::PairLeaves(int index0, int index1, const btCollisionObjectWr
 {
     const PlacedChild child0(body0, index0, result.m_closestPointDistanceThreshold);
     const PlacedChild child1(body1, index1, 0.0f);
+    const bool closestPoints = result.m_closestPointDistanceThreshold > 0.0f;
+    btSimplePair* held = closestPoints ? nullptr : m_Pairs->findPair(index0, index1);
     // A pair over budget ends the walk; one the filter refuses is passed by.
-    const ChildPairVerdict verdict = ConsiderChildPair(child0.shape, child1.shape);
+    const ChildPairVerdict verdict = ConsiderChildPair(child0.shape, child1.shape, held != nullptr);
     if (verdict != ChildPairVerdict::kMade)
         return verdict == ChildPairVerdict::kFiltered;
     if (!TestAabbAgainstAabb2(child0.low, child0.high, child1.low, child1.high))
@@ -273,14 +301,13 @@ bool CompoundPairs::PairLeaves(int index0, int index1, const btCollisionObjectWr
     btCollisionObjectWrapper wrap0(body0, child0.shape, body0->getCollisionObject(), child0.world, -1, index0);
     btCollisionObjectWrapper wrap1(body1, child1.shape, body1->getCollisionObject(), child1.world, -1, index1);
     btCollisionAlgorithm* algorithm = nullptr;
-    const bool closestPoints = result.m_closestPointDistanceThreshold > 0.0f;
     if (closestPoints)
     {
         algorithm = m_dispatcher->findAlgorithm(&wrap0, &wrap1, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
     }
-    else if (btSimplePair* pair = m_Pairs->findPair(index0, index1))
+    else if (held != nullptr)
     {
-        algorithm = static_cast<btCollisionAlgorithm*>(pair->m_userPointer);
+        algorithm = static_cast<btCollisionAlgorithm*>(held->m_userPointer);
     }
     else
     {
@@ -352,6 +379,10 @@ private:
             FreeAlgorithm(child.second);
         m_Children.clear();
     }
+    // The children held from earlier steps, charged first (in child order)
+    // and refreshed; those past the step's budget go.
+    void ChargeHeldChildren(const btCollisionObjectWrapper* compound, const btCollisionObjectWrapper* other,
+                            btManifoldResult& result);
     // A child under the shape's bounds: false when no further pair may be made.
     bool PairChild(int index, const btCollisionObjectWrapper* compound, const btCollisionObjectWrapper* other,
                    const btDispatcherInfo& info, btManifoldResult& result);
@@ -380,8 +411,7 @@ void CompoundAgainstShape::processCollision(const btCollisionObjectWrapper* body
     const btDbvt* tree = shape.getDynamicAabbTree();
     if (shape.getNumChildShapes() == 0 || tree == nullptr || tree->m_root == nullptr)
         return;
-    for (const auto& child : m_Children)
-        RefreshContactPoints(*child.second, *result);
+    ChargeHeldChildren(compound, other, *result);
 
     btVector3 low, high;
     const btTransform otherInCompound = compound->getWorldTransform().inverse() * other->getWorldTransform();
@@ -411,6 +441,25 @@ void CompoundAgainstShape::processCollision(const btCollisionObjectWrapper* body
         }
     }
     DropChildrenApart(compound, other);
+    if (!m_Children.empty())
+        NoteChildPairsHeld(shape.getChildShape(0), int64_t(m_Children.size()));
+}
+
+void CompoundAgainstShape::ChargeHeldChildren(const btCollisionObjectWrapper* compound,
+                                              const btCollisionObjectWrapper* other, btManifoldResult& result)
+{
+    for (auto child = m_Children.begin(); child != m_Children.end();)
+    {
+        const btCollisionShape* childShape = CompoundOf(compound).getChildShape(child->first);
+        if (ConsiderChildPair(other->getCollisionShape(), childShape) == ChildPairVerdict::kOverBudget)
+        {
+            FreeAlgorithm(child->second);
+            child = m_Children.erase(child);
+            continue;
+        }
+        RefreshContactPoints(*child->second, result);
+        ++child;
+    }
 }
 
 bool CompoundAgainstShape::PairChild(int index, const btCollisionObjectWrapper* compound,
@@ -418,8 +467,11 @@ bool CompoundAgainstShape::PairChild(int index, const btCollisionObjectWrapper* 
                                      btManifoldResult& result)
 {
     const btScalar threshold = result.m_closestPointDistanceThreshold;
+    const bool closestPoints = threshold > 0.0f;
+    const auto held = closestPoints ? m_Children.end() : m_Children.find(index);
     const btCollisionShape* childShape = CompoundOf(compound).getChildShape(index);
-    const ChildPairVerdict verdict = ConsiderChildPair(other->getCollisionShape(), childShape);
+    const ChildPairVerdict verdict =
+        ConsiderChildPair(other->getCollisionShape(), childShape, held != m_Children.end());
     if (verdict != ChildPairVerdict::kMade)
         return verdict == ChildPairVerdict::kFiltered;
     const PlacedChild child(compound, index, threshold);
@@ -429,14 +481,12 @@ bool CompoundAgainstShape::PairChild(int index, const btCollisionObjectWrapper* 
         return true;
     btCollisionObjectWrapper wrap(compound, child.shape, compound->getCollisionObject(), child.world, -1, index);
     btCollisionAlgorithm* algorithm = nullptr;
-    const bool closestPoints = threshold > 0.0f;
     if (closestPoints)
     {
         algorithm = m_dispatcher->findAlgorithm(&wrap, other, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
     }
     else
     {
-        auto held = m_Children.find(index);
         if (held == m_Children.end())
         {
             algorithm = m_dispatcher->findAlgorithm(&wrap, other, m_SharedManifold, BT_CONTACT_POINT_ALGORITHMS);

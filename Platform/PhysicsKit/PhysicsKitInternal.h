@@ -551,13 +551,22 @@ public:
     void EndStep();
     // Whether a child pair of these two actors may be made; charges it
     // unless it is among the first of their pair. Outside a step always
-    // true.
+    // true. A pair held from an earlier step is charged again each step
+    // before its actors' walk, so that what a step holds is bounded as what
+    // it makes: a pile moving through another keeps no more.
     bool Charge(const void* actorA, const void* actorB);
     // Whether a walk of these two actors' children may go on after
     // visiting `nodes` more node pairs; charges those past the free ones.
     bool ChargeNodes(const void* actorA, const void* actorB, int64_t nodes);
     int64_t GetExtraLastStep() const { return m_Extra; }
     int64_t GetExtraNodesLastStep() const { return m_ExtraNodes; }
+    // The child pairs held (with their manifolds) at the end of the step.
+    void Hold(int64_t pairs)
+    {
+        if (m_Running)
+            m_Held += pairs;
+    }
+    int64_t GetHeldLastStep() const { return m_Held; }
 
 private:
     // A compound pair's children are paired in one walk, so a pair of
@@ -565,6 +574,7 @@ private:
     void Meet(const void* actorA, const void* actorB);
     int64_t m_Extra = 0;
     int64_t m_ExtraNodes = 0;
+    int64_t m_Held = 0;
     int64_t m_StepsCut = 0;
     bool m_Running = false;
     bool m_LeftOut = false;
@@ -583,8 +593,12 @@ enum class ChildPairVerdict
     kOverBudget,
 };
 // Filters and meters a child pair of two touching actors (either a leaf
-// shape of a compound); a shape that is no kit shape is made.
-ChildPairVerdict ConsiderChildPair(const btCollisionShape* a, const btCollisionShape* b);
+// shape of a compound); a shape that is no kit shape is made. A pair held
+// from an earlier step was charged before the walk: it is only filtered.
+ChildPairVerdict ConsiderChildPair(const btCollisionShape* a, const btCollisionShape* b, bool held = false);
+// Counts the child pairs a pair of actors holds after its walk (child is a
+// leaf shape of either).
+void NoteChildPairsHeld(const btCollisionShape* child, int64_t pairs);
 
 // The dispatcher pairs two actors' compounds with the kit's walk of their
 // children, which ends where the step's child pairs run out.
@@ -695,12 +709,13 @@ private:
     void GatherMeeting(const btDbvt& set, btDbvtProxy& proxy, size_t limit, size_t& unchargedMet);
     // Hands the callback the leaves of the set along the query's path, but
     // those at a point of it already held by a pile's count of objects
-    // handed on; true when it cut one.
+    // handed on (by this set's walk or the other's: m_QueryDepth and
+    // acrossPile are the query's); true when it cut one.
     // The large objects across a pile (reaching where it does not) that a
-    // set's walk meets past the pile's count.
+    // query meets past the pile's count.
     static constexpr int kQueriedAcrossPile = 16;
     bool WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBroadphaseRayCallback& callback,
-                   const btVector3& aabbMin, const btVector3& aabbMax);
+                   const btVector3& aabbMin, const btVector3& aabbMax, int& acrossPile);
     // The stretch of the query's path (fractions enter..leave of its length)
     // along which the world bounds low..high, grown by the swept shape's
     // aabbMin..aabbMax, lie; false when the path misses them.
@@ -970,8 +985,20 @@ struct SceneImpl final : Scene
     void ListJoint(JointImpl* joint);
     void UnlistJoint(JointImpl* joint);
     void CloseJointHoles();
+    // A released shape's or actor's pairs are found by key, not by a walk of
+    // the list: their places, listed when the first of them leaves after the
+    // list was last written, each left as a hole (all null) that the next
+    // report passes over. Releasing many costs their own pairs.
+    struct PairPlaces
+    {
+        std::unordered_map<const void*, std::vector<size_t>> of;
+        bool listed = false;
+    };
     std::vector<TriggerPair> triggerPairs;
     std::vector<TouchingPair> touchingPairs;
+    PairPlaces triggerPairPlaces;
+    PairPlaces touchingPairPlaces;
+    int64_t releaseWork = 0;
     // Set while the world sweeps bodies for continuous collision.
     bool sweeping = false;
 

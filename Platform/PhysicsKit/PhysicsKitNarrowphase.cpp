@@ -111,6 +111,7 @@ void ChildPairMeter::BeginStep()
 {
     m_Extra = 0;
     m_ExtraNodes = 0;
+    m_Held = 0;
     m_LeftOut = false;
     m_Running = true;
     m_LastActors[0] = m_LastActors[1] = nullptr;

@@ -6,6 +6,7 @@
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -54,7 +55,8 @@ template <class Pairs> TriggerPairKeys TriggerKeysOf(const Pairs& pairs)
     TriggerPairKeys keys;
     keys.reserve(pairs.size());
     for (const auto& pair : pairs)
-        keys.insert(TriggerKeyOf(pair));
+        if (pair.trigger != nullptr)
+            keys.insert(TriggerKeyOf(pair));
     return keys;
 }
 
@@ -165,6 +167,8 @@ void SceneImpl::ReportTriggers(const std::vector<TriggerPair>& touching)
     std::vector<TriggerPair> kept;
     for (const TriggerPair& pair : triggerPairs)
     {
+        if (pair.trigger == nullptr)
+            continue;
         bool still = touchingKeys.count(TriggerKeyOf(pair)) != 0;
         records.push_back({pair, still ? kShapeTriggerOnStay : kShapeTriggerOnLeave});
         if (still)
@@ -179,6 +183,7 @@ void SceneImpl::ReportTriggers(const std::vector<TriggerPair>& touching)
         }
     }
     triggerPairs = std::move(kept);
+    triggerPairPlaces.listed = false;
     if (triggerReport == nullptr)
         return;
     for (const auto& record : records)
@@ -239,6 +244,8 @@ void SceneImpl::ReportContacts(float dt)
     std::vector<bool> seen(now.size(), false);
     for (const TouchingPair& pair : touchingPairs)
     {
+        if (pair.actors[0] == nullptr)
+            continue;
         auto found = index.find(KeyOf(pair.actors[0], pair.actors[1]));
         if (found == index.end())
         {
@@ -272,6 +279,7 @@ void SceneImpl::ReportContacts(float dt)
         kept.push_back({{now[i].actors[0], now[i].actors[1]}});
     }
     touchingPairs = std::move(kept);
+    touchingPairPlaces.listed = false;
     if (contactReport == nullptr)
         return;
 
@@ -311,22 +319,53 @@ void SceneImpl::ReportContacts(float dt)
     }
 }
 
+namespace
+{
+// Leaves a hole at each place of the list whose pair names the member, and
+// tells the pairs looked at. Members of a pair are given as two pointers; a
+// hole's are both null.
+template <class Pair, class MembersOf>
+int64_t HoleThePairsOf(const void* member, std::vector<Pair>& pairs, SceneImpl::PairPlaces& places,
+                       MembersOf membersOf)
+{
+    int64_t work = 0;
+    if (!places.listed)
+    {
+        work += int64_t(pairs.size());
+        places.of.clear();
+        for (size_t place = 0; place < pairs.size(); ++place)
+            for (const void* each : membersOf(pairs[place]))
+                if (each != nullptr)
+                    places.of[each].push_back(place);
+        places.listed = true;
+    }
+    const auto found = places.of.find(member);
+    if (found == places.of.end())
+        return work;
+    work += int64_t(found->second.size());
+    for (size_t place : found->second)
+    {
+        const auto members = membersOf(pairs[place]);
+        if (members[0] == member || members[1] == member)
+            pairs[place] = Pair{};
+    }
+    places.of.erase(found);
+    return work;
+}
+} // namespace
+
 void SceneImpl::PurgeReportsOf(const ShapeImpl* shape)
 {
-    triggerPairs.erase(std::remove_if(triggerPairs.begin(), triggerPairs.end(),
-                                      [&](const TriggerPair& pair) {
-                                          return pair.trigger == shape || pair.other == shape;
-                                      }),
-                       triggerPairs.end());
+    releaseWork += HoleThePairsOf(shape, triggerPairs, triggerPairPlaces, [](const TriggerPair& pair) {
+        return std::array<const void*, 2>{pair.trigger, pair.other};
+    });
 }
 
 void SceneImpl::PurgeReportsOf(const ActorImpl* actor)
 {
-    touchingPairs.erase(std::remove_if(touchingPairs.begin(), touchingPairs.end(),
-                                       [&](const TouchingPair& pair) {
-                                           return pair.actors[0] == actor || pair.actors[1] == actor;
-                                       }),
-                        touchingPairs.end());
+    releaseWork += HoleThePairsOf(actor, touchingPairs, touchingPairPlaces, [](const TouchingPair& pair) {
+        return std::array<const void*, 2>{pair.actors[0], pair.actors[1]};
+    });
 }
 
 // ---- Releases while reporting ------------------------------------------------------------------

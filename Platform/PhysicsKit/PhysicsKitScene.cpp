@@ -143,7 +143,7 @@ bool CombineShapeMaterials(btManifoldPoint& point, const btCollisionObjectWrappe
 
 // The per-shape filter runs again for every child pair, and a step's child
 // pairs are metered here.
-ChildPairVerdict ConsiderChildPair(const btCollisionShape* a, const btCollisionShape* b)
+ChildPairVerdict ConsiderChildPair(const btCollisionShape* a, const btCollisionShape* b, bool held)
 {
     const ShapeImpl* shapeA = ShapeOfLeaf(a);
     const ShapeImpl* shapeB = ShapeOfLeaf(b);
@@ -152,8 +152,14 @@ ChildPairVerdict ConsiderChildPair(const btCollisionShape* a, const btCollisionS
     SceneImpl& scene = *shapeA->actor->scene;
     if (!scene.ShapesMayCollide(shapeA, shapeB))
         return ChildPairVerdict::kFiltered;
-    return scene.childPairMeter.Charge(shapeA->actor, shapeB->actor) ? ChildPairVerdict::kMade
-                                                                       : ChildPairVerdict::kOverBudget;
+    return held || scene.childPairMeter.Charge(shapeA->actor, shapeB->actor) ? ChildPairVerdict::kMade
+                                                                               : ChildPairVerdict::kOverBudget;
+}
+
+void NoteChildPairsHeld(const btCollisionShape* child, int64_t pairs)
+{
+    if (const ShapeImpl* shape = ShapeOfLeaf(child))
+        shape->actor->scene->childPairMeter.Hold(pairs);
 }
 
 namespace
@@ -982,6 +988,16 @@ int64_t Scene::GetBroadphaseWork() const
 int64_t Scene::GetQueryWork() const
 {
     return Impl(this).broadphase->GetQueryLeavesMet();
+}
+
+int64_t Scene::GetChildPairsHeldLastStep() const
+{
+    return Impl(this).childPairMeter.GetHeldLastStep();
+}
+
+int64_t Scene::GetReleaseWork() const
+{
+    return Impl(this).releaseWork;
 }
 
 Material* Scene::CreateMaterial(const MaterialDesc& desc)

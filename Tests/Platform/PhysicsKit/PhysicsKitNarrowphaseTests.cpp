@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -273,6 +274,51 @@ TEST_F(NarrowphaseTest, ColliderPairsOfTouchingBodiesAStepAreBoundedWhateverThei
     Run(2);
     EXPECT_EQ(0, scene->GetExtraChildPairsTestedLastStep());
     EXPECT_EQ(0u, errors.Count(kBudgetError));
+}
+
+// Two bars of 400 boxes overlapping along their length (each box meeting
+// some forty of the other bar's), the second slid along the first a step at
+// a time and as often put back: the pairs its walk makes stop at the step's
+// budget, and the pairs made in earlier steps that still overlap are
+// charged again each step, so the pairs held (with their manifolds) stay
+// within the budget however the walk's order moves.
+TEST_F(NarrowphaseTest, ColliderPairsHeldByBodiesSlidingThroughEachOtherStayWithinAStepsBudget)
+{
+    const int64_t mostHeld = 8 + 8192;
+    scene->SetGravity(Vector3f(0, 0, 0));
+    BodyDesc body;
+    body.mass = 1.0f;
+    body.massSpaceInertia = Vector3f(1, 1, 1);
+    std::vector<ShapeDesc> parts(400);
+    std::vector<const ShapeDesc*> shapes;
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        parts[i].type = kShapeBox;
+        parts[i].dimensions = Vector3f(1.0f, 0.5f, 0.5f);
+        parts[i].localPose.position = Vector3f(0.05f * float(i), 0, 0);
+        shapes.push_back(&parts[i]);
+    }
+    ActorDesc desc;
+    desc.body = &body;
+    desc.shapes = shapes.data();
+    desc.shapeCount = int(shapes.size());
+    Actor* bar = scene->CreateActor(desc);
+    Actor* other = scene->CreateActor(desc);
+    ASSERT_NE(nullptr, bar);
+    ASSERT_NE(nullptr, other);
+    int64_t held = 0;
+    for (int step = 0; step < 24; ++step)
+    {
+        bar->SetGlobalPosition(Vector3f(0, 0, 0));
+        other->SetGlobalPosition(Vector3f(0.35f * float(step % 12), 0.2f, 0.1f));
+        for (Actor* actor : {bar, other})
+            actor->SetLinearVelocity(Vector3f(0, 0, 0));
+        Run(1);
+        held = std::max(held, scene->GetChildPairsHeldLastStep());
+        EXPECT_LE(scene->GetChildPairsHeldLastStep(), mostHeld) << "step " << step;
+    }
+    EXPECT_GT(held, 4000) << "the pairs the budget allows are held";
+    EXPECT_EQ(1u, errors.Count(kBudgetError));
 }
 
 // A body of N colliders over N static boxes at one place: N pairs of

@@ -12,7 +12,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -875,6 +877,90 @@ TEST_F(PhysicsKitTest, ContactsAreReportedPerActorPairAsTheirGroupsAsk)
     Run(2);
     EXPECT_TRUE(reports.contacts.empty()) << "a released actor ends no contact";
     m_Scene->ReleaseActor(floor);
+    m_Scene->SetContactReport(nullptr);
+}
+
+// Reports' events counted by kind, each naming a shape or actor still held.
+struct CountedReports final : TriggerReport, ContactReport
+{
+    void OnTrigger(Shape& trigger, Shape& other, uint32_t status) override
+    {
+        ++triggers[status];
+        named.insert(&trigger.GetActor());
+        named.insert(&other.GetActor());
+    }
+    void OnContactNotify(const ContactPair& pair, uint32_t events) override
+    {
+        ++contacts[events];
+        named.insert(pair.actors[0]);
+        named.insert(pair.actors[1]);
+    }
+    void Clear()
+    {
+        triggers.clear();
+        contacts.clear();
+        named.clear();
+    }
+    std::map<uint32_t, int> triggers;
+    std::map<uint32_t, int> contacts;
+    std::set<const Actor*> named;
+};
+
+// Balls resting on a floor (their contacts reported), each inside a trigger
+// of its own. Releasing half the triggers, then half the balls, looks at
+// their own reported pairs (and once at the list of the step's), never a
+// walk of the list for each; the pairs left go on as they were, and none
+// released is named again.
+TEST_F(PhysicsKitTest, ReleasingTriggersAndBodiesLooksAtTheirOwnReportedPairs)
+{
+    const int side = 16, count = side * side;
+    MakeFloor();
+    m_Scene->SetActorGroupPairFlags(1, 0, kNotifyOnStartTouch | kNotifyOnEndTouch | kNotifyOnTouch);
+    CountedReports reports;
+    m_Scene->SetTriggerReport(&reports);
+    m_Scene->SetContactReport(&reports);
+    std::vector<Actor*> triggers, balls;
+    for (int index = 0; index < count; ++index)
+    {
+        const Vector3f at(1.2f * float(index % side) - 9.0f, 0.5f, 1.2f * float(index / side) - 9.0f);
+        ShapeDesc trigger = Box(Vector3f(0.55f, 0.55f, 0.55f));
+        trigger.flags = kShapeTriggerFlags;
+        triggers.push_back(MakeActor({trigger}, at, false));
+        balls.push_back(MakeActor({Sphere(0.5f)}, at, true));
+        balls.back()->SetGroup(1);
+    }
+    Run(2);
+    reports.Clear();
+    Run(1);
+    ASSERT_EQ(count, reports.triggers[kShapeTriggerOnStay]);
+    ASSERT_EQ(count, reports.contacts[kNotifyOnTouch]);
+
+    struct Half
+    {
+        const char* name;
+        std::vector<Actor*>& actors;
+        uint32_t ongoing;
+    };
+    for (const Half& half : {Half{"triggers", triggers, kShapeTriggerOnStay}, Half{"balls", balls, kNotifyOnTouch}})
+    {
+        std::set<const Actor*> released;
+        const int64_t before = m_Scene->GetReleaseWork();
+        for (int index = 0; index < count; index += 2)
+        {
+            released.insert(half.actors[index]);
+            m_Scene->ReleaseActor(half.actors[index]);
+        }
+        // Once the lists of the step's trigger and contact pairs, and each
+        // released actor's own pair or two.
+        EXPECT_LE(m_Scene->GetReleaseWork() - before, 5 * count) << half.name;
+        reports.Clear();
+        Run(1);
+        for (const Actor* actor : released)
+            EXPECT_EQ(0u, reports.named.count(actor)) << half.name;
+        const std::map<uint32_t, int> ongoingOnly{{half.ongoing, count / 2}};
+        EXPECT_EQ(ongoingOnly, &half.actors == &triggers ? reports.triggers : reports.contacts) << half.name;
+    }
+    m_Scene->SetTriggerReport(nullptr);
     m_Scene->SetContactReport(nullptr);
 }
 
@@ -1875,11 +1961,11 @@ TEST_F(PhysicsKitTest, ARayFromInsideAPileMeetsAShareOfItAndTheGroundBeyond)
     EXPECT_LE(large, 130);
 }
 
-// A body of many colliders at one point is a pile in one leaf: its children
-// holding a query's start count toward the pile's share, so a ray or a
-// controller's sweep from inside it is cut with one error, and what lies
-// beyond is still met. Bodies of fewer children, or children apart, are
-// tested whole.
+// A query from inside bodies of many colliders at one point: a body is one
+// object on the path, never cut by its own colliders, and a few such bodies
+// are met whole; many bodies at one point are a pile, cut with one error.
+// Either way what lies beyond is still met, and a controller's sweep
+// leaves what it starts in.
 TEST_F(PhysicsKitTest, AQueryFromInsideABodyOfManyCollidersAtOnePointMeetsAShareOfIt)
 {
     struct Case
@@ -1890,8 +1976,9 @@ TEST_F(PhysicsKitTest, AQueryFromInsideABodyOfManyCollidersAtOnePointMeetsAShare
         size_t cuts;
     };
     const Case cases[] = {
-        {"one body of 300 at one point", 1, 300, false, 1},
-        {"three bodies of 50 at one point", 3, 50, false, 1},
+        {"one body of 300 at one point", 1, 300, false, 0},
+        {"three bodies of 50 at one point", 3, 50, false, 0},
+        {"150 bodies of 2 at one point", 150, 2, false, 1},
         {"one body of 100 at one point", 1, 100, false, 0},
         {"one body of 300 apart", 1, 300, true, 0},
     };
@@ -2143,6 +2230,64 @@ TEST_F(PhysicsKitTest, ABodyOfManyCollidersIsQueriedAlikeBeforeAndAfterItsFirstS
         EXPECT_EQ(after.work, before.work) << test.name;
         EXPECT_EQ(after.cuts, before.cuts) << test.name;
         EXPECT_NEAR(after.reached, before.reached, 0.001) << test.name;
+    }
+}
+
+// A body of more colliders at one point than a pile's count is one object
+// on a query's path: an honest ray at it hits it from above and from the
+// side, and a controller walking into it is stopped, whether the body is
+// moving or fixed, with no query cut.
+TEST_F(PhysicsKitTest, AnHonestQueryMeetsABodyOfManyCollidersAtOnePoint)
+{
+    for (bool dynamic : {true, false})
+    {
+        SCOPED_TRACE(dynamic ? "a moving body" : "a fixed body");
+        ReplaceScene();
+        m_Errors.errors.clear();
+        MakeFloor();
+        Actor* body = MakeActor(std::vector<ShapeDesc>(300, Sphere(0.5f)), Vector3f(0, 1, 0), dynamic);
+        ASSERT_NE(nullptr, body);
+        struct Ray
+        {
+            Vector3f origin, direction;
+            float distance;
+        };
+        for (const Ray& ray : {Ray{Vector3f(0, 4, 0), Vector3f(0, -1, 0), 2.5f},
+                               Ray{Vector3f(-4, 1, 0), Vector3f(1, 0, 0), 3.5f}})
+        {
+            RaycastHit hit;
+            ASSERT_TRUE(m_Scene->RaycastClosestShape(ray.origin, ray.direction, kAllShapes, ~0u, 10.0f, hit));
+            EXPECT_NEAR(ray.distance, hit.distance, 0.001f);
+            EXPECT_EQ(body, &hit.shape->GetActor());
+        }
+        ControllerManager* manager = ControllerManager::Create();
+        Controller* controller = manager->CreateController(m_Scene, CapsuleAt(-3.0, 1.1, 0.5f, 1.0f));
+        controller->Move(Vector3f(6, 0, 0), ~0u, 0.0f);
+        EXPECT_LT(controller->GetPosition().x, -0.9) << "stopped by the body";
+        manager->Release();
+        EXPECT_EQ(0u, m_Errors.Count("Physics query budget exceeded"));
+    }
+}
+
+// Objects at one point, some moving and some fixed, are one pile to a
+// query: a hundred of each are cut as two hundred of one kind would be,
+// and a thousand of each cost no more.
+TEST_F(PhysicsKitTest, APileHalfMovingAndHalfFixedIsCutAsOnePile)
+{
+    for (int each : {100, 1000})
+    {
+        ReplaceScene();
+        m_Errors.errors.clear();
+        MakeFloor();
+        for (int index = 0; index < each; ++index)
+            for (bool dynamic : {true, false})
+                MakeActor({Sphere(0.5f)}, Vector3f(0, 2, 0), dynamic);
+        const int64_t before = m_Scene->GetQueryWork();
+        RaycastHit hit;
+        EXPECT_TRUE(m_Scene->RaycastClosestShape(Vector3f(0, 4, 0), Vector3f(0, -1, 0), kAllShapes, ~0u, 10.0f, hit));
+        EXPECT_NEAR(1.5f, hit.distance, 0.001f) << each << " of each: the pile's top";
+        EXPECT_LE(m_Scene->GetQueryWork() - before, 150) << each << " of each";
+        EXPECT_EQ(1u, m_Errors.Count("Physics query budget exceeded")) << each << " of each";
     }
 }
 
