@@ -44,7 +44,8 @@ namespace KestromEngine
             if (exception == null)
                 throw new ArgumentException("ExtractStringFromExceptionInternal called with an exception that was not of type System.Exception");
 
-            StringBuilder builder = new StringBuilder(exception.StackTrace == null ? 512 : exception.StackTrace.Length * 2);
+            // Message and StackTrace may be a script's own code: each is read
+            // once an exception.
             message = "";
             string trace = "";
             for (Exception current = exception; current != null; current = current.InnerException)
@@ -52,11 +53,13 @@ namespace KestromEngine
                 string currentTrace = current.StackTrace ?? "";
                 trace = trace.Length == 0 ? currentTrace : currentTrace + "\n" + trace;
                 message = current.GetType().Name;
-                if (current.Message != null && current.Message.Trim().Length != 0)
-                    message += ": " + current.Message;
+                string currentMessage = current.Message;
+                if (currentMessage != null && currentMessage.Trim().Length != 0)
+                    message += ": " + currentMessage;
                 if (current.InnerException != null)
                     trace = "Rethrow as " + message + "\n" + trace;
             }
+            StringBuilder builder = new StringBuilder(trace.Length * 2 + 512);
             builder.Append(trace + "\n");
             builder.Append(ExtractFormattedStackTrace(new StackTrace(1, true)));
             stackTrace = builder.ToString();
