@@ -4,6 +4,7 @@
 // receivers (Scripts/RenderingCalls.cs).
 
 #include <gtest/gtest.h>
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
@@ -27,17 +28,21 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/ScriptMapper.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/CloneObject.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/MadeObjects.h"
 #include "Tests/PlatformDependent/iPhonePlayer/TemporaryUserDefaults.h"
 #include "Tests/Runtime/Camera/MesaDeviceSupport.h"
 #include "Tests/Runtime/Camera/RenderingClassesSupport.h"
+#include "Tests/Runtime/Mono/ScriptComponentTestSupport.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 #include "Tests/Runtime/Serialize/SerializeTestUtility.h"
 
@@ -607,3 +612,90 @@ TEST_F(RenderingBindingsTest, PreferencesSetReadAndRefuseWhatCannotBeStored)
 }
 
 } // namespace
+
+namespace
+{
+
+// Probe: a nested field's constructor run inside a copy of its own object
+// (the source's null field, filled as the copy writes it) calls an entry
+// whose name tells no change but that makes a copy (a renderer's material or
+// materials, a filter's mesh) or changes what its object holds (a mesh
+// cleared): EngineWalkScripts.cs.
+class CopyMakingEntriesInsideACopy : public ScriptComponentTest
+{
+protected:
+    void TearDown() override
+    {
+        ScriptComponentTest::TearDown();
+        Shader::StaticCleanup();
+    }
+    void SetStatic(const char* field, void* value)
+    {
+        MonoClass* klass = mono_class_from_name(ScriptingTestRuntime::Get().TestScriptsImage(), kTestScriptsNamespace,
+                                                "ActsOnATargetWhenMade");
+        ASSERT_NE(klass, nullptr);
+        MonoClassField* found = mono_class_get_field_from_name(klass, field);
+        ASSERT_NE(found, nullptr) << field;
+        mono_field_static_set_value(mono_class_vtable(mono_domain_get(), klass), found, value);
+    }
+    int Acted()
+    {
+        MonoClass* klass = mono_class_from_name(ScriptingTestRuntime::Get().TestScriptsImage(), kTestScriptsNamespace,
+                                                "ActsOnATargetWhenMade");
+        int acted = -1;
+        mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass),
+                                    mono_class_get_field_from_name(klass, "s_Acted"), &acted);
+        return acted;
+    }
+};
+
+void ExpectComponentsNameTheirGameObject(const GameObject& gameObject)
+{
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        EXPECT_EQ(gameObject.GetComponentPtrAtIndex(i)->GetGameObject(), &gameObject) << "component " << i;
+}
+
+} // namespace
+
+TEST_F(CopyMakingEntriesInsideACopy, LeaveTheCopyAndTheSourceWhole)
+{
+    for (const char* act : {"material", "materials", "mesh", "clear"})
+    {
+        SCOPED_TRACE(act);
+        GameObject* source = nullptr;
+        MonoBehaviour* script = AddScript("HoldsATargetActor", &source);
+        std::string error;
+        auto* filter = static_cast<MeshFilter*>(AddComponent(*source, ClassID(MeshFilter), nullptr, &error));
+        auto* renderer = static_cast<MeshRenderer*>(AddComponent(*source, ClassID(MeshRenderer), nullptr, &error));
+        ASSERT_TRUE(filter != nullptr && renderer != nullptr) << error;
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, nullptr, CreateNormal));
+        filter->SetSharedMesh(PPtr<Mesh>(mesh));
+        Material* material = Material::CreateMaterial();
+        m_Made.Keep(mesh->GetInstanceID());
+        m_Made.Keep(material->GetInstanceID());
+        renderer->SetMaterialCount(2);
+        renderer->SetMaterial(PPtr<Material>(material), 0);
+        renderer->SetMaterial(PPtr<Material>(material), 1);
+        CallMethodByName(script->GetInstance(), "ClearNested", nullptr, script);
+        SetStatic("s_Act", CreateMonoString(act));
+        SetStatic("s_Target", ObjectToMonoObject(source));
+        int zero = 0;
+        SetStatic("s_Acted", &zero);
+
+        LogCapture log;
+        GameObject* copy = dynamic_pptr_cast<GameObject>(Instantiate(*source));
+        SetStatic("s_Target", nullptr);
+        ASSERT_NE(copy, nullptr);
+        m_Made.Keep(copy->GetInstanceID());
+        EXPECT_GE(Acted(), 1);
+        for (const LogCapture::Entry& entry : log.Entries())
+            ADD_FAILURE() << entry.message;
+        ExpectComponentsNameTheirGameObject(*source);
+        ExpectComponentsNameTheirGameObject(*copy);
+
+        // What the act made goes with the objects that hold it.
+        DestroyObjectHighLevel(source, false);
+        DestroyObjectHighLevel(copy, false);
+        GarbageCollectSharedAssets(false);
+    }
+}
