@@ -36,6 +36,8 @@ namespace KestromEngine
             return message + "\n" + stackTrace;
         }
 
+        const int kInnerExceptionsRead = 64;
+
         public static void ExtractStringFromExceptionInternal(object exceptionObject, out string message, out string stackTrace)
         {
             if (exceptionObject == null)
@@ -45,10 +47,13 @@ namespace KestromEngine
                 throw new ArgumentException("ExtractStringFromExceptionInternal called with an exception that was not of type System.Exception");
 
             // Message and StackTrace may be a script's own code: each is read
-            // once an exception.
+            // once an exception. A chain of inner exceptions is read to a
+            // bound: one a script made circular by reflection would never end.
             message = "";
             string trace = "";
-            for (Exception current = exception; current != null; current = current.InnerException)
+            int depth = 0;
+            for (Exception current = exception; current != null && depth < kInnerExceptionsRead;
+                 current = current.InnerException, ++depth)
             {
                 string currentTrace = current.StackTrace ?? "";
                 trace = trace.Length == 0 ? currentTrace : currentTrace + "\n" + trace;

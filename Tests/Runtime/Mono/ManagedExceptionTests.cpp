@@ -120,6 +120,17 @@ TEST_P(SelfLoggingTextTest, IsReadOnceAndTheNestedOneLoggedWithoutItsText)
 
 INSTANTIATE_TEST_SUITE_P(ManagedException, SelfLoggingTextTest, ::testing::Values("message", "stack"));
 
+// A circular chain of inner exceptions is read to a bound, and logged once.
+TEST(ManagedException, ACircularInnerExceptionChainIsLoggedOnce)
+{
+    ASSERT_NE(ScriptingTestRuntime::Get().TestScriptsImage(), nullptr);
+    LogCapture log;
+    ScriptingTestRuntime::Get().InvokeTestMethod("SelfLoggingException", "LogCircular", nullptr);
+    ASSERT_EQ(log.Size(), 1u);
+    EXPECT_EQ(log.CountOfType(LogType_Exception), 1);
+    EXPECT_EQ(log.Entries()[0].message, "InvalidOperationException: circular");
+}
+
 struct FileAndLineCase
 {
     const char* name;

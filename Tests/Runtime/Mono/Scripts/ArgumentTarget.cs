@@ -73,6 +73,19 @@ namespace ScriptingTests
 
         public override string Message { get { return Read("message"); } }
         public override string StackTrace { get { return Read("stack"); } }
+
+        // An exception made its own inner exception by reflection, logged
+        // through the engine.
+        public static void LogCircular()
+        {
+            Exception circular = new InvalidOperationException("circular");
+            System.Reflection.FieldInfo inner = typeof(Exception).GetField("_innerException",
+                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance) ??
+                typeof(Exception).GetField("inner_exception",
+                    System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
+            inner.SetValue(circular, circular);
+            LogThroughEngine(circular);
+        }
     }
 }
 
