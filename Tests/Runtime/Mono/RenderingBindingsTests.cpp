@@ -13,8 +13,12 @@
 #include <vector>
 
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/RegisterAnimationClasses.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLayers/GUIText.h"
 #include "Runtime/Camera/RenderTexture.h"
 #include "Runtime/Export/CameraBindings.h"
 #include "Runtime/Export/GraphicsBindings.h"
@@ -25,10 +29,10 @@
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/Filters/Particles/RegisterParticleClasses.h"
+#include "Runtime/GUI/RegisterGUIClasses.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -57,6 +61,9 @@ public:
     {
         RegisterRenderingClasses();
         RegisterParticleClasses();
+        // For the copy walk's probe of a text's material and an animation.
+        RegisterGUIClasses();
+        RegisterAnimationClasses();
         ScriptingTestRuntime::Get().LoadedManager();
     }
 };
@@ -619,8 +626,8 @@ namespace
 // Probe: a nested field's constructor run inside a copy of its own object
 // (the source's null field, filled as the copy writes it) calls an entry
 // whose name tells no change but that makes a copy (a renderer's material or
-// materials, a filter's mesh) or changes what its object holds (a mesh
-// cleared): EngineWalkScripts.cs.
+// materials, a filter's mesh, a text's material) or changes what its object
+// holds (a mesh cleared, an animation played or sampled): EngineWalkScripts.cs.
 class CopyMakingEntriesInsideACopy : public ScriptComponentTest
 {
 protected:
@@ -649,6 +656,20 @@ protected:
     }
 };
 
+std::vector<int> LiveMaterialsAndMeshes()
+{
+    std::vector<int> ids;
+    for (int classID : {ClassID(Material), ClassID(Mesh)})
+    {
+        std::vector<Object*> objects;
+        Object::FindObjectsOfType(classID, &objects);
+        for (Object* object : objects)
+            ids.push_back(object->GetInstanceID());
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
 void ExpectComponentsNameTheirGameObject(const GameObject& gameObject)
 {
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
@@ -659,7 +680,7 @@ void ExpectComponentsNameTheirGameObject(const GameObject& gameObject)
 
 TEST_F(CopyMakingEntriesInsideACopy, LeaveTheCopyAndTheSourceWhole)
 {
-    for (const char* act : {"material", "materials", "mesh", "clear"})
+    for (const char* act : {"material", "materials", "mesh", "clear", "text-material", "play", "sample"})
     {
         SCOPED_TRACE(act);
         GameObject* source = nullptr;
@@ -667,12 +688,18 @@ TEST_F(CopyMakingEntriesInsideACopy, LeaveTheCopyAndTheSourceWhole)
         std::string error;
         auto* filter = static_cast<MeshFilter*>(AddComponent(*source, ClassID(MeshFilter), nullptr, &error));
         auto* renderer = static_cast<MeshRenderer*>(AddComponent(*source, ClassID(MeshRenderer), nullptr, &error));
-        ASSERT_TRUE(filter != nullptr && renderer != nullptr) << error;
+        auto* text = static_cast<GUIText*>(AddComponent(*source, ClassID(GUIText), nullptr, &error));
+        auto* animation = static_cast<Animation*>(AddComponent(*source, ClassID(Animation), nullptr, &error));
+        ASSERT_TRUE(filter != nullptr && renderer != nullptr && text != nullptr && animation != nullptr) << error;
         Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, nullptr, CreateNormal));
         filter->SetSharedMesh(PPtr<Mesh>(mesh));
         Material* material = Material::CreateMaterial();
         m_Made.Keep(mesh->GetInstanceID());
         m_Made.Keep(material->GetInstanceID());
+        text->SetMaterial(material);
+        auto* clip = static_cast<AnimationClip*>(Object::Produce(ClassID(AnimationClip), 0, nullptr, CreateNormal));
+        m_Made.Keep(clip->GetInstanceID());
+        animation->AddClip(clip, "probe");
         renderer->SetMaterialCount(2);
         renderer->SetMaterial(PPtr<Material>(material), 0);
         renderer->SetMaterial(PPtr<Material>(material), 1);
@@ -682,6 +709,7 @@ TEST_F(CopyMakingEntriesInsideACopy, LeaveTheCopyAndTheSourceWhole)
         int zero = 0;
         SetStatic("s_Acted", &zero);
 
+        const std::vector<int> before = LiveMaterialsAndMeshes();
         LogCapture log;
         GameObject* copy = dynamic_pptr_cast<GameObject>(Instantiate(*source));
         SetStatic("s_Target", nullptr);
@@ -693,9 +721,14 @@ TEST_F(CopyMakingEntriesInsideACopy, LeaveTheCopyAndTheSourceWhole)
         ExpectComponentsNameTheirGameObject(*source);
         ExpectComponentsNameTheirGameObject(*copy);
 
-        // What the act made goes with the objects that hold it.
         DestroyObjectHighLevel(source, false);
         DestroyObjectHighLevel(copy, false);
-        GarbageCollectSharedAssets(false);
+        // The copies the act made (here no collection runs: earlier cases
+        // leave meshes of a device that is gone).
+        for (int id : LiveMaterialsAndMeshes())
+        {
+            if (!std::binary_search(before.begin(), before.end(), id))
+                m_Made.Keep(id);
+        }
     }
 }
