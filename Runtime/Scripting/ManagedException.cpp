@@ -11,6 +11,7 @@
 
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Threads/StackScopes.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -152,10 +153,44 @@ void KeepStackTraceMethods(const CommonScriptingClasses* common)
                                  std::memory_order_release);
 }
 
+namespace
+{
+
+// Open while this thread reads an exception's text. That text is script
+// code (an overridden Message or StackTrace) which may log another
+// exception, by throwing out of an engine call or through the engine's own
+// logging; reading that one's text would run the same code again, each level
+// with a deeper stack, down to the stack's end. The nested exception is
+// described by its class alone. Kept by stack position (StackScopes.h), so a
+// managed unwind past this frame cannot leave it open.
+thread_local StackScopeList t_TextReads;
+
+class ExceptionTextRead
+{
+public:
+    ExceptionTextRead() { t_TextReads.Open(this); }
+    ~ExceptionTextRead() { t_TextReads.Close(this); }
+    ExceptionTextRead(const ExceptionTextRead&) = delete;
+    ExceptionTextRead& operator=(const ExceptionTextRead&) = delete;
+};
+
+std::string TextReadAlreadyFailure(MonoObject* exception)
+{
+    return "An exception of class '" + GetClassName(mono_object_get_class(exception)) +
+           "' was logged while an exception's text was being read on this thread; its text is not read";
+}
+
+} // namespace
+
 ManagedExceptionDescription DescribeManagedException(MonoObject* exception, const std::string& prefix)
 {
     ManagedExceptionDescription description;
     MonoMethod* extract = s_ExtractExceptionText.load(std::memory_order_acquire);
+    if (extract != nullptr && t_TextReads.Depth(KESTROM_STACK_HERE()) > 0)
+    {
+        description.failure = TextReadAlreadyFailure(exception);
+        return description;
+    }
     if (extract != nullptr)
     {
         MonoString* managedMessage = nullptr;
@@ -168,6 +203,7 @@ ManagedExceptionDescription DescribeManagedException(MonoObject* exception, cons
             // watched as any other call (a thread the main thread waits for).
             const std::string what = "The text of " + GetClassName(mono_object_get_class(exception));
             GuardedScriptCall guarded(what.c_str());
+            ExceptionTextRead reading;
             mono_runtime_invoke(extract, nullptr, arguments, &secondException);
         }
         if (secondException != nullptr)

@@ -36,6 +36,8 @@ namespace KestromEngine
             return message + "\n" + stackTrace;
         }
 
+        const int kInnerExceptionsRead = 64;
+
         public static void ExtractStringFromExceptionInternal(object exceptionObject, out string message, out string stackTrace)
         {
             if (exceptionObject == null)
@@ -44,19 +46,25 @@ namespace KestromEngine
             if (exception == null)
                 throw new ArgumentException("ExtractStringFromExceptionInternal called with an exception that was not of type System.Exception");
 
-            StringBuilder builder = new StringBuilder(exception.StackTrace == null ? 512 : exception.StackTrace.Length * 2);
+            // Message and StackTrace may be a script's own code: each is read
+            // once an exception. A chain of inner exceptions is read to a
+            // bound: one a script made circular by reflection would never end.
             message = "";
             string trace = "";
-            for (Exception current = exception; current != null; current = current.InnerException)
+            int depth = 0;
+            for (Exception current = exception; current != null && depth < kInnerExceptionsRead;
+                 current = current.InnerException, ++depth)
             {
                 string currentTrace = current.StackTrace ?? "";
                 trace = trace.Length == 0 ? currentTrace : currentTrace + "\n" + trace;
                 message = current.GetType().Name;
-                if (current.Message != null && current.Message.Trim().Length != 0)
-                    message += ": " + current.Message;
+                string currentMessage = current.Message;
+                if (currentMessage != null && currentMessage.Trim().Length != 0)
+                    message += ": " + currentMessage;
                 if (current.InnerException != null)
                     trace = "Rethrow as " + message + "\n" + trace;
             }
+            StringBuilder builder = new StringBuilder(trace.Length * 2 + 512);
             builder.Append(trace + "\n");
             builder.Append(ExtractFormattedStackTrace(new StackTrace(1, true)));
             stackTrace = builder.ToString();

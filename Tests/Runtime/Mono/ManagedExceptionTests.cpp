@@ -97,6 +97,40 @@ TEST(ManagedException, AScriptExceptionIsLoggedOnceWithTheScriptsFileAndLine)
     EXPECT_EQ(log.Entries()[0].message, "InvalidOperationException: thrown by script");
 }
 
+// An exception whose text logs another of its kind: the nested one is
+// logged by its class alone, so the text is read once, not to the stack's end.
+class SelfLoggingTextTest : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(SelfLoggingTextTest, IsReadOnceAndTheNestedOneLoggedWithoutItsText)
+{
+    ASSERT_NE(ScriptingTestRuntime::Get().TestScriptsImage(), nullptr);
+    LogCapture log;
+    void* arguments[] = {CreateMonoString(GetParam())};
+    MonoObject* texts = ScriptingTestRuntime::Get().InvokeTestMethod("SelfLoggingException", "LogOne", arguments);
+    ASSERT_NE(texts, nullptr);
+    EXPECT_EQ(*static_cast<int32_t*>(mono_object_unbox(texts)), 1);
+    EXPECT_EQ(log.Count("An exception of class 'SelfLoggingException' was logged while an exception's text was "
+                        "being read on this thread; its text is not read"),
+              1);
+    EXPECT_EQ(log.CountOfType(LogType_Exception), 1);
+    EXPECT_EQ(log.Size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(ManagedException, SelfLoggingTextTest, ::testing::Values("message", "stack"));
+
+// A circular chain of inner exceptions is read to a bound, and logged once.
+TEST(ManagedException, ACircularInnerExceptionChainIsLoggedOnce)
+{
+    ASSERT_NE(ScriptingTestRuntime::Get().TestScriptsImage(), nullptr);
+    LogCapture log;
+    ScriptingTestRuntime::Get().InvokeTestMethod("SelfLoggingException", "LogCircular", nullptr);
+    ASSERT_EQ(log.Size(), 1u);
+    EXPECT_EQ(log.CountOfType(LogType_Exception), 1);
+    EXPECT_EQ(log.Entries()[0].message, "InvalidOperationException: circular");
+}
+
 struct FileAndLineCase
 {
     const char* name;

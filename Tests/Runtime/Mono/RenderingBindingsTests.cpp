@@ -4,6 +4,7 @@
 // receivers (Scripts/RenderingCalls.cs).
 
 #include <gtest/gtest.h>
+#include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
@@ -12,8 +13,12 @@
 #include <vector>
 
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/RegisterAnimationClasses.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLayers/GUIText.h"
 #include "Runtime/Camera/RenderTexture.h"
 #include "Runtime/Export/CameraBindings.h"
 #include "Runtime/Export/GraphicsBindings.h"
@@ -24,20 +29,24 @@
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/Filters/Particles/RegisterParticleClasses.h"
+#include "Runtime/GUI/RegisterGUIClasses.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/ScriptMapper.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/CloneObject.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/MadeObjects.h"
 #include "Tests/PlatformDependent/iPhonePlayer/TemporaryUserDefaults.h"
 #include "Tests/Runtime/Camera/MesaDeviceSupport.h"
 #include "Tests/Runtime/Camera/RenderingClassesSupport.h"
+#include "Tests/Runtime/Mono/ScriptComponentTestSupport.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 #include "Tests/Runtime/Serialize/SerializeTestUtility.h"
 
@@ -52,6 +61,9 @@ public:
     {
         RegisterRenderingClasses();
         RegisterParticleClasses();
+        // For the copy walk's probe of a text's material and an animation.
+        RegisterGUIClasses();
+        RegisterAnimationClasses();
         ScriptingTestRuntime::Get().LoadedManager();
     }
 };
@@ -607,3 +619,116 @@ TEST_F(RenderingBindingsTest, PreferencesSetReadAndRefuseWhatCannotBeStored)
 }
 
 } // namespace
+
+namespace
+{
+
+// Probe: a nested field's constructor run inside a copy of its own object
+// (the source's null field, filled as the copy writes it) calls an entry
+// whose name tells no change but that makes a copy (a renderer's material or
+// materials, a filter's mesh, a text's material) or changes what its object
+// holds (a mesh cleared, an animation played or sampled): EngineWalkScripts.cs.
+class CopyMakingEntriesInsideACopy : public ScriptComponentTest
+{
+protected:
+    void TearDown() override
+    {
+        ScriptComponentTest::TearDown();
+        Shader::StaticCleanup();
+    }
+    void SetStatic(const char* field, void* value)
+    {
+        MonoClass* klass = mono_class_from_name(ScriptingTestRuntime::Get().TestScriptsImage(), kTestScriptsNamespace,
+                                                "ActsOnATargetWhenMade");
+        ASSERT_NE(klass, nullptr);
+        MonoClassField* found = mono_class_get_field_from_name(klass, field);
+        ASSERT_NE(found, nullptr) << field;
+        mono_field_static_set_value(mono_class_vtable(mono_domain_get(), klass), found, value);
+    }
+    int Acted()
+    {
+        MonoClass* klass = mono_class_from_name(ScriptingTestRuntime::Get().TestScriptsImage(), kTestScriptsNamespace,
+                                                "ActsOnATargetWhenMade");
+        int acted = -1;
+        mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass),
+                                    mono_class_get_field_from_name(klass, "s_Acted"), &acted);
+        return acted;
+    }
+};
+
+std::vector<int> LiveMaterialsAndMeshes()
+{
+    std::vector<int> ids;
+    for (int classID : {ClassID(Material), ClassID(Mesh)})
+    {
+        std::vector<Object*> objects;
+        Object::FindObjectsOfType(classID, &objects);
+        for (Object* object : objects)
+            ids.push_back(object->GetInstanceID());
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+void ExpectComponentsNameTheirGameObject(const GameObject& gameObject)
+{
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        EXPECT_EQ(gameObject.GetComponentPtrAtIndex(i)->GetGameObject(), &gameObject) << "component " << i;
+}
+
+} // namespace
+
+TEST_F(CopyMakingEntriesInsideACopy, LeaveTheCopyAndTheSourceWhole)
+{
+    for (const char* act : {"material", "materials", "mesh", "clear", "text-material", "play", "sample"})
+    {
+        SCOPED_TRACE(act);
+        GameObject* source = nullptr;
+        MonoBehaviour* script = AddScript("HoldsATargetActor", &source);
+        std::string error;
+        auto* filter = static_cast<MeshFilter*>(AddComponent(*source, ClassID(MeshFilter), nullptr, &error));
+        auto* renderer = static_cast<MeshRenderer*>(AddComponent(*source, ClassID(MeshRenderer), nullptr, &error));
+        auto* text = static_cast<GUIText*>(AddComponent(*source, ClassID(GUIText), nullptr, &error));
+        auto* animation = static_cast<Animation*>(AddComponent(*source, ClassID(Animation), nullptr, &error));
+        ASSERT_TRUE(filter != nullptr && renderer != nullptr && text != nullptr && animation != nullptr) << error;
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, nullptr, CreateNormal));
+        filter->SetSharedMesh(PPtr<Mesh>(mesh));
+        Material* material = Material::CreateMaterial();
+        m_Made.Keep(mesh->GetInstanceID());
+        m_Made.Keep(material->GetInstanceID());
+        text->SetMaterial(material);
+        auto* clip = static_cast<AnimationClip*>(Object::Produce(ClassID(AnimationClip), 0, nullptr, CreateNormal));
+        m_Made.Keep(clip->GetInstanceID());
+        animation->AddClip(clip, "probe");
+        renderer->SetMaterialCount(2);
+        renderer->SetMaterial(PPtr<Material>(material), 0);
+        renderer->SetMaterial(PPtr<Material>(material), 1);
+        CallMethodByName(script->GetInstance(), "ClearNested", nullptr, script);
+        SetStatic("s_Act", CreateMonoString(act));
+        SetStatic("s_Target", ObjectToMonoObject(source));
+        int zero = 0;
+        SetStatic("s_Acted", &zero);
+
+        const std::vector<int> before = LiveMaterialsAndMeshes();
+        LogCapture log;
+        GameObject* copy = dynamic_pptr_cast<GameObject>(Instantiate(*source));
+        SetStatic("s_Target", nullptr);
+        ASSERT_NE(copy, nullptr);
+        m_Made.Keep(copy->GetInstanceID());
+        EXPECT_GE(Acted(), 1);
+        for (const LogCapture::Entry& entry : log.Entries())
+            ADD_FAILURE() << entry.message;
+        ExpectComponentsNameTheirGameObject(*source);
+        ExpectComponentsNameTheirGameObject(*copy);
+
+        DestroyObjectHighLevel(source, false);
+        DestroyObjectHighLevel(copy, false);
+        // The copies the act made (here no collection runs: earlier cases
+        // leave meshes of a device that is gone).
+        for (int id : LiveMaterialsAndMeshes())
+        {
+            if (!std::binary_search(before.begin(), before.end(), id))
+                m_Made.Keep(id);
+        }
+    }
+}

@@ -2,7 +2,8 @@
 # doing ACT, and expects status 0 within the limit and the act's last line:
 #   log-exception-recursion: an exception whose text logs another of its kind
 #     through the engine's logging of script exceptions, without end; the
-#     recursion is refused near the stack's end and the frames go on;
+#     nested one is logged without its text, so the text is read once and the
+#     frames go on;
 #   lock-at-quit: a thread a script started logs under a lock that the
 #     script's OnDestroy takes at quit to stop it;
 #   pool-engine-at-quit, pool-log-at-quit: thread-pool work items (and a
@@ -20,7 +21,7 @@ set(ENV{QUIT_PROBE_ACT} "${ACT}")
 kestrom_play_headless("${WORK}" 30 120 all)
 set(expected "probe: frame 20 played \\(${ACT}\\)")
 if(ACT STREQUAL "log-exception-recursion")
-    string(APPEND expected ".*probe: recursion returned")
+    string(PREPEND expected "its text is not read.*probe: recursion returned after 1 texts.*")
 elseif(ACT STREQUAL "lock-at-quit")
     string(APPEND expected ".*probe: OnDestroy stopped the worker")
 elseif(ACT STREQUAL "handler-loops")

@@ -32,6 +32,65 @@ namespace ScriptingTests
 
 namespace ScriptingTests
 {
+    // An exception whose text (Message, or StackTrace when Through is
+    // "stack") logs another of its kind through the engine's own logging of
+    // script exceptions, reached by reflection: each text read would read
+    // another.
+    public class SelfLoggingException : Exception
+    {
+        public static string Through = "message";
+        public static int Texts;
+        static System.Reflection.MethodInfo s_Log;
+
+        public static void LogThroughEngine(Exception exception)
+        {
+            if (s_Log == null)
+            {
+                Type loop = typeof(MonoBehaviour).Assembly.GetType("KestromEngine.ScriptUpdateLoop");
+                s_Log = loop.GetMethod("LogException", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static);
+            }
+            s_Log.Invoke(null, new object[] { exception, 0 });
+        }
+
+        // Logs one through the engine; answers the texts read.
+        public static int LogOne(string through)
+        {
+            Through = through;
+            Texts = 0;
+            LogThroughEngine(new SelfLoggingException());
+            return Texts;
+        }
+
+        string Read(string part)
+        {
+            if (Through == part)
+            {
+                ++Texts;
+                LogThroughEngine(new SelfLoggingException());
+            }
+            return "self-logging";
+        }
+
+        public override string Message { get { return Read("message"); } }
+        public override string StackTrace { get { return Read("stack"); } }
+
+        // An exception made its own inner exception by reflection, logged
+        // through the engine.
+        public static void LogCircular()
+        {
+            Exception circular = new InvalidOperationException("circular");
+            System.Reflection.FieldInfo inner = typeof(Exception).GetField("_innerException",
+                System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance) ??
+                typeof(Exception).GetField("inner_exception",
+                    System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Instance);
+            inner.SetValue(circular, circular);
+            LogThroughEngine(circular);
+        }
+    }
+}
+
+namespace ScriptingTests
+{
     // A managed holder of a native record: its one field is the record's address.
     public class RecordHolder
     {

@@ -80,6 +80,43 @@ namespace ScriptingTests
         }
     }
 
+    // A nested field's constructor run by a walk (the source's null field,
+    // filled as a copy writes it): does s_Act to s_Target with an entry whose
+    // name tells no change but that makes a copy or changes what it holds.
+    [Serializable]
+    public class ActsOnATargetWhenMade
+    {
+        public static string s_Act = "";
+        public static GameObject s_Target;
+        public static int s_Acted;
+        public int value;
+
+        public ActsOnATargetWhenMade()
+        {
+            GameObject target = s_Target;
+            if (target == null)
+                return;
+            switch (s_Act)
+            {
+                case "material": target.renderer.material.color = Color.red; break;
+                case "materials": target.renderer.materials[1].color = Color.red; break;
+                case "mesh": target.GetComponent<MeshFilter>().mesh.Clear(); break;
+                case "clear": target.GetComponent<MeshFilter>().sharedMesh.Clear(); break;
+                case "text-material": target.guiText.material.color = Color.red; break;
+                case "play": target.animation.Play("probe"); break;
+                case "sample": target.SampleAnimation(target.animation["probe"].clip, 0.5f); break;
+            }
+            ++s_Acted;
+        }
+    }
+
+    public class HoldsATargetActor : MonoBehaviour
+    {
+        public ActsOnATargetWhenMade nested;
+
+        public void ClearNested() { nested = null; }
+    }
+
     // Aborts the main thread from Update (the batched loop), when armed.
     public class AbortsItsThread : MonoBehaviour
     {
