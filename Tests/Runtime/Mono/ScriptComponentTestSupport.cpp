@@ -171,7 +171,9 @@ MonoScript* BindScript(MonoScript* script, const char* className, const char* na
 
 MonoScript* ScriptComponentTest::MakeScript(const char* className, bool isEditorScript)
 {
-    return BindScript(m_Made.Produce<MonoScript>(), className, kTestScriptsNamespace, kTestScriptsAssembly, isEditorScript);
+    const ScriptingTestAssemblies& assemblies = GetScriptingTestAssemblies();
+    return BindScript(m_Made.Produce<MonoScript>(), className, assemblies.scriptsNamespace, assemblies.scriptsName,
+                      isEditorScript);
 }
 
 MonoScript* ScriptComponentTest::MakeFirstPassScript(const char* className)
