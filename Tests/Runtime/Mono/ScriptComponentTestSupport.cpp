@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Tests/Runtime/Mono/ScriptingTestAssemblies.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
 namespace

@@ -1,6 +1,8 @@
 // The one unit of a scripting test runtime compiled with its own assemblies'
 // paths (kestrom_add_scripting_test_runtime): the file of its test scripts,
 // their name and namespace, and whether the game's scripts load too.
+#include "Tests/Runtime/Mono/ScriptingTestAssemblies.h"
+
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
 namespace

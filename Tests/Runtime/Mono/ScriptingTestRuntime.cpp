@@ -24,6 +24,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Mono/ScriptingTestAssemblies.h"
 #include "Tests/Runtime/Mono/TestInternalCalls.h"
 
 namespace

@@ -53,19 +53,6 @@ private:
     MonoManager* m_LoadedManager = nullptr;
 };
 
-// The assemblies a program's runtime is made over, beside the engine's and the
-// first-pass scripts (the same for every program): one small unit per runtime
-// (ScriptingTestAssemblies.cpp, compiled with that runtime's paths) defines
-// them, so the rest of the runtime compiles once for every program.
-struct ScriptingTestAssemblies
-{
-    const char* scriptsPath;      // the built test scripts, whose symbols lie beside them
-    const char* scriptsName;      // its file name in the bundle
-    const char* scriptsNamespace; // where the test classes are
-    const char* gamePath;         // the game's scripts, or nullptr for a runtime without them
-};
-const ScriptingTestAssemblies& GetScriptingTestAssemblies();
-
 // The test scripts' file name and namespace: the scripting tests' own unless
 // the library is built over another test-scripts assembly (a kit's host).
 #ifndef KESTROM_TEST_SCRIPTS_NAME
