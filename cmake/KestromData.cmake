@@ -49,14 +49,20 @@ function(kestrom_add_data_files target)
 
     set(managed_options "")
     set(assembly_files "")
-    set(tool_environment "")
+    # The largest sources (generated levels of tens of megabytes) make a
+    # document of about a gigabyte of small blocks, and most of the tool's
+    # time went to the page faults of first touching them: glibc's allocator
+    # asks for transparent huge pages for its heap when told to, which takes
+    # about 40% off such a run. Bytes written are the same; the address
+    # build's allocator ignores it.
+    set(environment GLIBC_TUNABLES=glibc.malloc.hugetlb=1)
     if(ARG_MANAGED_DIR)
         set(managed_options --managed-dir "${ARG_MANAGED_DIR}")
         # The tool then embeds the runtime, whose start-up allocations the
         # address build's leak check must be told about, as for the tests.
         if(KESTROM_SANITIZE STREQUAL "address")
-            kestrom_test_environment(environment)
-            set(tool_environment "${CMAKE_COMMAND}" -E env ${environment})
+            kestrom_test_environment(sanitizer_environment)
+            list(APPEND environment ${sanitizer_environment})
         endif()
         foreach(assembly IN LISTS ARG_ASSEMBLIES)
             get_target_property(path ${assembly} KESTROM_ASSEMBLY)
@@ -66,7 +72,7 @@ function(kestrom_add_data_files target)
 
     add_custom_command(
         OUTPUT ${outputs}
-        COMMAND ${tool_environment} $<TARGET_FILE:kestrom-data> --output-dir "${ARG_OUTPUT_DIR}" ${managed_options} ${sources}
+        COMMAND "${CMAKE_COMMAND}" -E env ${environment} $<TARGET_FILE:kestrom-data> --output-dir "${ARG_OUTPUT_DIR}" ${managed_options} ${sources}
         DEPENDS kestrom-data ${sources} ${ARG_DEPENDS} ${assembly_files} ${ARG_ASSEMBLIES}
         COMMENT "Building data files of ${target}"
         VERBATIM)

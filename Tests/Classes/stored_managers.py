@@ -1,5 +1,31 @@
 """The managers every generated test level starts with (the sources the
-data tool writes into a bundle's first file)."""
+data tool writes into a bundle's first file), and the writer of a generated
+level's source."""
+import json
+import os
+
+# Objects encoded at once: enough that the call per batch costs nothing, few
+# enough that a batch's text stays small beside the level's objects.
+_OBJECTS_PER_BATCH = 2000
+
+
+def write_source(folder, name, output, objects, separators=None):
+    """Writes {"output": output, "objects": objects} to folder/name, the text
+    json.dump gives with those separators. json.dump encodes in Python, a
+    piece at a time; json.dumps of the whole level would build the text of
+    millions of objects in memory first. The objects are encoded in batches
+    by the C encoder instead, several times faster on the largest levels."""
+    encoder = json.JSONEncoder(separators=separators)
+    item, key = encoder.item_separator, encoder.key_separator
+    with open(os.path.join(folder, name), "w") as source:
+        source.write("{" + encoder.encode("output") + key + encoder.encode(output) + item +
+                     encoder.encode("objects") + key + "[")
+        for start in range(0, len(objects), _OBJECTS_PER_BATCH):
+            if start:
+                source.write(item)
+            # The batch's list without its brackets.
+            source.write(encoder.encode(objects[start:start + _OBJECTS_PER_BATCH])[1:-1])
+        source.write("]}")
 
 
 def managers(product_name, level_path):

@@ -4,14 +4,13 @@
 
 #include <climits>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <unistd.h>
 
 #include "Runtime/BaseClasses/ClassRegistry.h"
 #include "Runtime/Serialize/JSONReadTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
 #include "Tools/DataTool/TextureSources.h"
@@ -79,15 +78,15 @@ void DataBuilder::Report(const Source& source, const std::string& problem)
 
 bool DataBuilder::AddSourceFile(const std::string& sourcePath)
 {
-    std::ifstream stream(sourcePath, std::ios::binary);
-    if (!stream)
+    // One read into one buffer: the largest levels are tens of megabytes,
+    // which a stream copy would pass through a second buffer.
+    std::string text;
+    if (!ReadStringFromFile(&text, sourcePath))
     {
         m_Errors.push_back(sourcePath + ": the source cannot be read");
         return false;
     }
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return AddSourceText(sourcePath, text.str());
+    return AddSourceText(sourcePath, text);
 }
 
 bool DataBuilder::AddSourceText(const std::string& sourcePath, const std::string& text)

@@ -672,9 +672,12 @@ def add_prefab_level(content, names, level):
         content.settings.setdefault("levels", []).append(level)
 
 
-def expand(folders, names_path, class_ids_path, first_level, prefab_level=None, hit_areas=None):
+def expand(folders, names_path, class_ids_path, first_level, prefab_level=None, hit_areas=None, texts=True):
     """Every output file's name and contents (JSON text, or a painter).
-    hit_areas, a dict, receives each level's live buttons (screen_checks.HitArea)."""
+    hit_areas, a dict, receives each level's live buttons (screen_checks.HitArea).
+    Without texts the JSON files' contents are None: a list of the names
+    (every check still run) skips encoding them, most of a run's time."""
+    source_text = encoded_source_text if texts else lambda objects: None
     names = read_game_names(names_path)
     class_ids = read_class_ids(class_ids_path)
     content = Content(read_documents(folders))
@@ -752,7 +755,7 @@ def number_objects(objects, first):
 
 # No "output" key: each file is named by its source's name without ".json",
 # which the build knows without reading the source.
-def source_text(objects):
+def encoded_source_text(objects):
     return json.dumps({"objects": objects}, indent=1, ensure_ascii=False) + "\n"
 
 
@@ -792,7 +795,7 @@ def main(argv):
     arguments = parser.parse_args(argv)
     try:
         outputs = expand(arguments.content, arguments.names, arguments.class_ids, arguments.first_level,
-                         arguments.prefab_level)
+                         arguments.prefab_level, texts=not arguments.list)
         if arguments.list:
             for name in sorted(outputs):
                 print(name)

@@ -11,12 +11,11 @@ referenced: the first level holds one game object whose transform lists the
 """
 import argparse
 import gc
-import json
 import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from stored_managers import managers  # noqa: E402
+from stored_managers import managers, write_source  # noqa: E402
 
 MANAGERS = managers("Stored Chain", "Assets/Tests/StoredChain.scene")
 
@@ -42,11 +41,6 @@ def chain(levels):
     return objects
 
 
-def write(folder, name, output, objects):
-    with open(os.path.join(folder, name), "w") as source:
-        json.dump({"output": output, "objects": objects}, source)
-
-
 def main():
     # The level is millions of small acyclic objects: the cycle collector's
     # passes over them would only cost time.
@@ -58,12 +52,12 @@ def main():
     arguments = parser.parse_args()
     os.makedirs(arguments.output_dir, exist_ok=True)
     if arguments.shape == "in-level":
-        write(arguments.output_dir, "mainData.json", "mainData", MANAGERS + chain(arguments.levels))
+        write_source(arguments.output_dir, "mainData.json", "mainData", MANAGERS + chain(arguments.levels))
     else:
         level = link("Level", None, {"file": "chain.assets", "object": "T0"})
-        write(arguments.output_dir, "mainData.json", "mainData", MANAGERS + level)
-        write(arguments.output_dir, "chain.assets.json", "chain.assets", chain(arguments.levels))
-    write(arguments.output_dir, "sharedassets0.assets.json", "sharedassets0.assets", [])
+        write_source(arguments.output_dir, "mainData.json", "mainData", MANAGERS + level)
+        write_source(arguments.output_dir, "chain.assets.json", "chain.assets", chain(arguments.levels))
+    write_source(arguments.output_dir, "sharedassets0.assets.json", "sharedassets0.assets", [])
 
 
 main()

@@ -15,13 +15,12 @@ load must refuse data, a regular expression of the one error that says so
 """
 import argparse
 import gc
-import json
 import os
 import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from stored_managers import managers  # noqa: E402
+from stored_managers import managers, write_source  # noqa: E402
 
 MANAGERS = managers("Stored Shapes", "Assets/Tests/StoredShapes.scene")
 
@@ -715,11 +714,6 @@ SHAPES = [
 ]
 
 
-def write(folder, name, output, objects):
-    with open(os.path.join(folder, name), "w") as source:
-        json.dump({"output": output, "objects": objects}, source, separators=(",", ":"))
-
-
 def main():
     # The level is millions of small acyclic objects: the cycle collector's
     # passes over them would only cost time.
@@ -737,8 +731,8 @@ def main():
     rows = {name: (shape, baseline) for name, _, shape, baseline, _ in SHAPES}
     objects = rows[arguments.shape][0 if arguments.variant == "shape" else 1]()
     os.makedirs(arguments.output_dir, exist_ok=True)
-    write(arguments.output_dir, "mainData.json", "mainData", MANAGERS + objects)
-    write(arguments.output_dir, "sharedassets0.assets.json", "sharedassets0.assets", [])
+    write_source(arguments.output_dir, "mainData.json", "mainData", MANAGERS + objects, (",", ":"))
+    write_source(arguments.output_dir, "sharedassets0.assets.json", "sharedassets0.assets", [], (",", ":"))
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Tests/Runtime/Mono/ScriptingTestAssemblies.h"
 #include "Tests/Runtime/Mono/ScriptingTestRuntime.h"
 
 namespace
@@ -171,7 +172,9 @@ MonoScript* BindScript(MonoScript* script, const char* className, const char* na
 
 MonoScript* ScriptComponentTest::MakeScript(const char* className, bool isEditorScript)
 {
-    return BindScript(m_Made.Produce<MonoScript>(), className, kTestScriptsNamespace, kTestScriptsAssembly, isEditorScript);
+    const ScriptingTestAssemblies& assemblies = GetScriptingTestAssemblies();
+    return BindScript(m_Made.Produce<MonoScript>(), className, assemblies.scriptsNamespace, assemblies.scriptsName,
+                      isEditorScript);
 }
 
 MonoScript* ScriptComponentTest::MakeFirstPassScript(const char* className)

@@ -24,6 +24,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Mono/ScriptingTestAssemblies.h"
 #include "Tests/Runtime/Mono/TestInternalCalls.h"
 
 namespace
@@ -55,20 +56,16 @@ ScriptingTestRuntime::ScriptingTestRuntime()
     SetBasePath(m_DataFolder);
     std::string managed = AppendPathName(m_DataFolder, kManagedFolderName);
     CreateDirectoryRecursive(managed);
-    for (const char* source : {KESTROM_TEST_ENGINE_ASSEMBLY, KESTROM_TEST_ENGINE_ASSEMBLY ".mdb",
-                               KESTROM_TEST_SCRIPTS_ASSEMBLY, KESTROM_TEST_SCRIPTS_ASSEMBLY ".mdb",
-                               KESTROM_TEST_FIRSTPASS_ASSEMBLY, KESTROM_TEST_FIRSTPASS_ASSEMBLY ".mdb"})
+    const ScriptingTestAssemblies& assemblies = GetScriptingTestAssemblies();
+    std::vector<std::string> built = {KESTROM_TEST_ENGINE_ASSEMBLY, assemblies.scriptsPath,
+                                      KESTROM_TEST_FIRSTPASS_ASSEMBLY};
+    if (assemblies.gamePath != nullptr)
+        built.push_back(assemblies.gamePath);
+    for (const std::string& assembly : built)
     {
-        if (!CopyInto(source, managed))
+        if (!CopyInto(assembly, managed) || !CopyInto(assembly + ".mdb", managed))
             return;
     }
-#ifdef KESTROM_TEST_GAME_ASSEMBLY
-    for (const char* source : {KESTROM_TEST_GAME_ASSEMBLY, KESTROM_TEST_GAME_ASSEMBLY ".mdb"})
-    {
-        if (!CopyInto(source, managed))
-            return;
-    }
-#endif
     const char corrupt[] = "MZ but no assembly follows";
     WriteBytesToFile(corrupt, sizeof(corrupt), AppendPathName(managed, "Corrupt.dll"));
 
@@ -93,10 +90,10 @@ MonoManager& ScriptingTestRuntime::LoadedManager()
     {
         LogCapture quiet;
         m_LoadedManager = static_cast<MonoManager*>(Object::Produce(ClassID(MonoManager), 0, nullptr, CreateNormal));
-        std::vector<std::string> names = {"KestromEngine.dll", "", kTestScriptsAssembly, kFirstPassAssembly};
-#ifdef KESTROM_TEST_GAME_ASSEMBLY
-        names.push_back(kGameAssembly);
-#endif
+        const ScriptingTestAssemblies& assemblies = GetScriptingTestAssemblies();
+        std::vector<std::string> names = {"KestromEngine.dll", "", assemblies.scriptsName, kFirstPassAssembly};
+        if (assemblies.gamePath != nullptr)
+            names.push_back(kGameAssembly);
         m_LoadedManager->SetAssemblyNames(names);
         m_LoadedManager->ReloadAssembly(m_LoadedManager->GetAvailableLoadSet());
     }
@@ -124,7 +121,7 @@ MonoImage* ScriptingTestRuntime::TestScriptsImage()
 MonoMethod* ScriptingTestRuntime::FindTestMethod(const char* className, const char* methodName)
 {
     MonoImage* image = TestScriptsImage();
-    MonoClass* klass = image != nullptr ? mono_class_from_name(image, kTestScriptsNamespace, className) : nullptr;
+    MonoClass* klass = image != nullptr ? mono_class_from_name(image, GetScriptingTestAssemblies().scriptsNamespace, className) : nullptr;
     return klass != nullptr ? mono_class_get_method_from_name(klass, methodName, -1) : nullptr;
 }
 
