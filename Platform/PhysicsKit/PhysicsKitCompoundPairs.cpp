@@ -130,6 +130,8 @@ private:
                     const btCollisionObjectWrapper* body1, const btDispatcherInfo& info, btManifoldResult& result);
     void DropPairsApart(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
                         btScalar threshold);
+    // A child pair's algorithm and its manifold, when the pair holds one.
+    void ForgetPair(int index0, int index1);
 
     std::unique_ptr<btHashedSimplePairCache> m_Pairs = std::make_unique<btHashedSimplePairCache>();
     int m_Revision0;
@@ -219,8 +221,11 @@ bool CompoundPairs::PairLeaves(int index0, int index1, const btCollisionObjectWr
 {
     const PlacedChild child0(body0, index0, result.m_closestPointDistanceThreshold);
     const PlacedChild child1(body1, index1, 0.0f);
-    // A pair over budget ends the walk; one the filter refuses is passed by.
+    // A pair over budget ends the walk; one the filter refuses is passed by,
+    // and loses what it made while the filter let it be.
     const ChildPairVerdict verdict = ConsiderChildPair(child0.shape, child1.shape);
+    if (verdict == ChildPairVerdict::kFiltered)
+        ForgetPair(index0, index1);
     if (verdict != ChildPairVerdict::kMade)
         return verdict == ChildPairVerdict::kFiltered;
     if (!TestAabbAgainstAabb2(child0.low, child0.high, child1.low, child1.high))
@@ -254,6 +259,18 @@ bool CompoundPairs::PairLeaves(int index0, int index1, const btCollisionObjectWr
     if (closestPoints)
         FreeAlgorithm(algorithm);
     return true;
+}
+
+// An ignored pair or a group changed while two colliders touch refuses a
+// pair made before: its contacts would go on holding the bodies apart.
+void CompoundPairs::ForgetPair(int index0, int index1)
+{
+    btSimplePair* pair = m_Pairs->findPair(index0, index1);
+    if (pair == nullptr)
+        return;
+    if (pair->m_userPointer != nullptr)
+        FreeAlgorithm(static_cast<btCollisionAlgorithm*>(pair->m_userPointer));
+    m_Pairs->removeOverlappingPair(index0, index1);
 }
 
 // Child pairs whose bounds no longer meet lose their algorithms (and their
@@ -306,6 +323,16 @@ private:
         for (const auto& child : m_Children)
             FreeAlgorithm(child.second);
         m_Children.clear();
+    }
+    // A child's algorithm and its manifold, when it holds one: as
+    // CompoundPairs::ForgetPair, for a child the filter now refuses.
+    void ForgetChild(int index)
+    {
+        const auto held = m_Children.find(index);
+        if (held == m_Children.end())
+            return;
+        FreeAlgorithm(held->second);
+        m_Children.erase(held);
     }
     // A child under the shape's bounds: false when no further pair may be made.
     bool PairChild(int index, const btCollisionObjectWrapper* compound, const btCollisionObjectWrapper* other,
@@ -374,6 +401,8 @@ bool CompoundAgainstShape::PairChild(int index, const btCollisionObjectWrapper* 
     const btScalar threshold = result.m_closestPointDistanceThreshold;
     const btCollisionShape* childShape = CompoundOf(compound).getChildShape(index);
     const ChildPairVerdict verdict = ConsiderChildPair(other->getCollisionShape(), childShape);
+    if (verdict == ChildPairVerdict::kFiltered)
+        ForgetChild(index);
     if (verdict != ChildPairVerdict::kMade)
         return verdict == ChildPairVerdict::kFiltered;
     const PlacedChild child(compound, index, threshold);

@@ -734,4 +734,76 @@ TEST_F(NarrowphaseTest, WhatTheEngineMovesLeavesASleepingSlabsPairs)
     }
 }
 
+// A body resting on a floor whose colliders then stop colliding with the
+// floor's, by ignored shape pairs or by a group change of the ones that
+// touch (one collider above stays in its group): the pairs of colliders
+// the bodies made while touching go with their contacts, and it falls, on
+// a floor of one collider (a body against a single shape) or of two (two
+// bodies' colliders), until the collider above lands on the floor.
+TEST_F(NarrowphaseTest, CollidersRefusedWhileTouchingLetGo)
+{
+    enum Refusal
+    {
+        kIgnoredPairs,
+        kGroupChange,
+    };
+    BodyDesc body;
+    body.mass = 1.0f;
+    body.massSpaceInertia = Vector3f(1, 1, 1);
+    for (int floorColliders : {1, 2})
+        for (Refusal refusal : {kIgnoredPairs, kGroupChange})
+        {
+            SCOPED_TRACE(std::to_string(floorColliders) + " floor colliders, refused by " +
+                         (refusal == kIgnoredPairs ? "ignored pairs" : "a group change"));
+            ReplaceScene();
+            scene->SetGroupCollisionFlag(0, 5, false);
+            std::vector<ShapeDesc> floor(static_cast<size_t>(floorColliders));
+            std::vector<const ShapeDesc*> floorShapes;
+            for (ShapeDesc& part : floor)
+            {
+                part.type = kShapeBox;
+                part.dimensions = Vector3f(5, 0.5f, 5);
+                part.localPose.position = Vector3f(0, -0.5f - 0.01f * float(floorShapes.size()), 0);
+                floorShapes.push_back(&part);
+            }
+            ActorDesc floorDesc;
+            floorDesc.shapes = floorShapes.data();
+            floorDesc.shapeCount = floorColliders;
+            Actor* ground = scene->CreateActor(floorDesc);
+            ASSERT_NE(nullptr, ground);
+            // Two boxes side by side on the floor, a third on them.
+            ShapeDesc boxes[3];
+            const Vector3f places[3] = {Vector3f(-0.5f, 0, 0), Vector3f(0.5f, 0, 0), Vector3f(0, 1, 0)};
+            const ShapeDesc* shapes[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                boxes[i].type = kShapeBox;
+                boxes[i].dimensions = Vector3f(0.5f, 0.5f, 0.5f);
+                boxes[i].localPose.position = places[i];
+                shapes[i] = &boxes[i];
+            }
+            ActorDesc desc;
+            desc.body = &body;
+            desc.shapes = shapes;
+            desc.shapeCount = 3;
+            desc.globalPose.position = Vector3f(0, 0.5f, 0);
+            Actor* crate = scene->CreateActor(desc);
+            ASSERT_NE(nullptr, crate);
+            Run(100);
+            ASSERT_NEAR(0.5f, crate->GetGlobalPose().position.y, 0.05f) << "rests on the floor";
+            for (int i = 0; i < 2; ++i)
+            {
+                Shape& touching = *crate->GetShape(i);
+                if (refusal == kGroupChange)
+                    touching.SetGroup(5);
+                for (int j = 0; j < ground->GetShapeCount() && refusal == kIgnoredPairs; ++j)
+                    scene->SetShapePairFlags(&touching, ground->GetShape(j), kShapePairIgnore);
+            }
+            crate->WakeUp(0.4f);
+            Run(50);
+            EXPECT_NEAR(-0.5f, crate->GetGlobalPose().position.y, 0.05f)
+                << "sank until the collider above, still colliding, rests on the floor";
+        }
+}
+
 } // namespace
