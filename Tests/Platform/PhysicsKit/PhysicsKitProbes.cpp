@@ -1,0 +1,359 @@
+// Timed probes of the kit's step and query costs, run by hand with
+// --gtest_also_run_disabled_tests: each prints the CPU time of a step or a
+// query for a few sizes, so that cost per element can be read across sizes.
+
+#include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Tests/Platform/PhysicsKit/KitSceneTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace
+{
+
+using namespace physkit;
+
+double CpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+struct ProbeTest : KitSceneTest
+{
+    void Run(int steps)
+    {
+        for (int i = 0; i < steps; ++i)
+            scene->Simulate(0.02f);
+    }
+    // A body of `colliders` unit boxes at one place, all of `group` but the
+    // first, which is of group 0.
+    Actor* PileBody(int colliders, int group, const Vector3f& at, bool dynamic)
+    {
+        BodyDesc body;
+        body.mass = 1.0f;
+        body.massSpaceInertia = Vector3f(1, 1, 1);
+        std::vector<ShapeDesc> boxes(static_cast<size_t>(colliders));
+        std::vector<const ShapeDesc*> shapes;
+        for (size_t i = 0; i < boxes.size(); ++i)
+        {
+            boxes[i].type = kShapeBox;
+            boxes[i].dimensions = Vector3f(0.5f, 0.5f, 0.5f);
+            boxes[i].group = i == 0 ? 0 : group;
+            shapes.push_back(&boxes[i]);
+        }
+        ActorDesc desc;
+        desc.globalPose.position = at;
+        desc.body = dynamic ? &body : nullptr;
+        desc.shapes = shapes.data();
+        desc.shapeCount = colliders;
+        return scene->CreateActor(desc);
+    }
+};
+
+// Two bodies of N colliders at one place whose colliders' groups do not
+// collide, but for one of each: every child pair is refused by the filter.
+TEST_F(ProbeTest, DISABLED_FilteredChildPairsOfTwoPiles)
+{
+    for (int colliders : {250, 500, 1000, 2000})
+    {
+        ReplaceScene();
+        scene->SetGroupCollisionFlag(8, 9, false);
+        ASSERT_NE(nullptr, PileBody(colliders, 8, Vector3f(0, 10, 0), true));
+        ASSERT_NE(nullptr, PileBody(colliders, 9, Vector3f(0.3f, 10.3f, 0), true));
+        Run(1);
+        const double start = CpuSeconds();
+        Run(5);
+        const double perStep = (CpuSeconds() - start) / 5;
+        std::printf("filtered: %d colliders a body: %.4f s a step, %.1f ns a child pair, extra pairs %lld, errors %zu\n",
+                    colliders, perStep, 1e9 * perStep / (double(colliders) * colliders),
+                    (long long)scene->GetExtraChildPairsTestedLastStep(), errors.errors.size());
+    }
+}
+
+// A controller walking into a wall of small static bricks (one layer thick,
+// each its own actor): its capsule's bounds cover more bricks at the face
+// than a pile's count. Expected: stopped at the wall's face.
+TEST_F(ProbeTest, DISABLED_ControllerIntoAWallOfSmallBricks)
+{
+    for (float brick : {0.5f, 0.25f, 0.1f})
+    {
+        ReplaceScene();
+        ShapeDesc floor;
+        floor.type = kShapeBox;
+        floor.dimensions = Vector3f(20, 0.5f, 20);
+        ActorDesc floorDesc;
+        const ShapeDesc* floorShapes[] = {&floor};
+        floorDesc.shapes = floorShapes;
+        floorDesc.shapeCount = 1;
+        floorDesc.globalPose.position = Vector3f(0, -0.5f, 0);
+        ASSERT_NE(nullptr, scene->CreateActor(floorDesc));
+        // Wall in the plane x = 2 .. 2 + brick, 6 m wide and 4 m high.
+        ShapeDesc box;
+        box.type = kShapeBox;
+        box.dimensions = Vector3f(brick / 2, brick / 2, brick / 2);
+        const ShapeDesc* shapes[] = {&box};
+        int bricks = 0;
+        for (float y = brick / 2; y < 4.0f; y += brick)
+            for (float z = -3.0f + brick / 2; z < 3.0f; z += brick)
+            {
+                ActorDesc desc;
+                desc.shapes = shapes;
+                desc.shapeCount = 1;
+                desc.globalPose.position = Vector3f(2.0f + brick / 2, y, z);
+                ASSERT_NE(nullptr, scene->CreateActor(desc));
+                ++bricks;
+            }
+        Run(1);
+        ControllerManager* manager = ControllerManager::Create();
+        CapsuleControllerDesc desc;
+        desc.position.y = 1.6;
+        desc.radius = 0.5f;
+        desc.height = 1.0f;
+        Controller* controller = manager->CreateController(scene, desc);
+        ASSERT_NE(nullptr, controller);
+        errors.errors.clear();
+        for (int i = 0; i < 100; ++i)
+            controller->Move(Vector3f(0.05f, -0.01f, 0), ~0u, 0.0f);
+        const ExtendedVec3 at = controller->GetPosition();
+        std::printf("brick %.2f (%d bricks): controller at x %.3f (the face at 2, stopped at 1.5), errors %zu\n", brick,
+                    bricks, double(at.x), errors.errors.size());
+        for (const auto& e : errors.errors)
+            std::printf("  %s\n", e.c_str());
+        manager->Release();
+    }
+}
+
+// A ray from a crowd whose large trigger spheres (a detection zone each)
+// all hold the ray's path, to a target box beyond: expected to hit it.
+TEST_F(ProbeTest, DISABLED_RayThroughOverlappingTriggerZones)
+{
+    for (int zones : {100, 140, 300})
+    {
+        for (bool moving : {false, true})
+        {
+            ReplaceScene();
+            ShapeDesc zone;
+            zone.type = kShapeSphere;
+            zone.radius = 30.0f;
+            zone.flags = kShapeTriggerOnEnter | kShapeTriggerOnLeave;
+            const ShapeDesc* zoneShapes[] = {&zone};
+            BodyDesc body;
+            body.mass = 1.0f;
+            body.massSpaceInertia = Vector3f(1, 1, 1);
+            body.flags = kBodyKinematic;
+            for (int i = 0; i < zones; ++i)
+            {
+                ActorDesc desc;
+                desc.shapes = zoneShapes;
+                desc.shapeCount = 1;
+                desc.body = moving ? &body : nullptr;
+                desc.globalPose.position = Vector3f(0.01f * float(i % 20), 0.01f * float(i / 20), 0);
+                ASSERT_NE(nullptr, scene->CreateActor(desc));
+            }
+            ShapeDesc box;
+            box.type = kShapeBox;
+            box.dimensions = Vector3f(0.5f, 0.5f, 0.5f);
+            const ShapeDesc* boxShapes[] = {&box};
+            ActorDesc target;
+            target.shapes = boxShapes;
+            target.shapeCount = 1;
+            target.globalPose.position = Vector3f(0, 0, 10);
+            ASSERT_NE(nullptr, scene->CreateActor(target));
+            Run(1);
+            errors.errors.clear();
+            RaycastHit hit;
+            const bool any =
+                scene->RaycastClosestShape(Vector3f(0.1f, 0.1f, 0), Vector3f(0, 0, 1), kAllShapes, ~0u, 100.0f, hit);
+            std::printf("%d %s zones: hit %d at distance %.3f (expected 9.5), errors %zu\n", zones,
+                        moving ? "kinematic" : "static", int(any), double(hit.distance), errors.errors.size());
+            for (const auto& e : errors.errors)
+                std::printf("  %s\n", e.c_str());
+        }
+    }
+}
+
+// A body of two boxes resting on a floor (a single box, or a static body
+// of two boxes); then its colliders stop colliding with the floor's, by an
+// ignored shape pair or by a group change. Expected: it falls through.
+TEST_F(ProbeTest, DISABLED_IgnoredWhileRestingFallsThrough)
+{
+    for (int floorShapes : {1, 2})
+        for (int how : {0, 1})
+        {
+            ReplaceScene();
+            scene->SetGroupCollisionFlag(0, 5, false);
+            std::vector<ShapeDesc> floor(static_cast<size_t>(floorShapes));
+            std::vector<const ShapeDesc*> floorPtrs;
+            for (int i = 0; i < floorShapes; ++i)
+            {
+                floor[size_t(i)].type = kShapeBox;
+                floor[size_t(i)].dimensions = Vector3f(5, 0.5f, 5);
+                floor[size_t(i)].localPose.position = Vector3f(0, -0.5f - float(i) * 0.01f, 0);
+                floorPtrs.push_back(&floor[size_t(i)]);
+            }
+            ActorDesc floorDesc;
+            floorDesc.shapes = floorPtrs.data();
+            floorDesc.shapeCount = floorShapes;
+            Actor* ground = scene->CreateActor(floorDesc);
+            ASSERT_NE(nullptr, ground);
+            BodyDesc body;
+            body.mass = 1.0f;
+            body.massSpaceInertia = Vector3f(1, 1, 1);
+            ShapeDesc boxes[2];
+            for (int i = 0; i < 2; ++i)
+            {
+                boxes[i].type = kShapeBox;
+                boxes[i].dimensions = Vector3f(0.5f, 0.5f, 0.5f);
+                boxes[i].localPose.position = Vector3f(float(i) - 0.5f, 0, 0);
+            }
+            const ShapeDesc* boxPtrs[] = {&boxes[0], &boxes[1]};
+            ActorDesc desc;
+            desc.body = &body;
+            desc.shapes = boxPtrs;
+            desc.shapeCount = 2;
+            desc.globalPose.position = Vector3f(0, 0.5f, 0);
+            Actor* crate = scene->CreateActor(desc);
+            ASSERT_NE(nullptr, crate);
+            Run(100);
+            const float rested = crate->GetGlobalPose().position.y;
+            for (int i = 0; i < crate->GetShapeCount(); ++i)
+            {
+                if (how == 0)
+                    for (int j = 0; j < ground->GetShapeCount(); ++j)
+                        scene->SetShapePairFlags(crate->GetShape(i), ground->GetShape(j), kShapePairIgnore);
+                else
+                    crate->GetShape(i)->SetGroup(5);
+            }
+            crate->WakeUp(0.4f);
+            Run(50);
+            std::printf("floor of %d shapes, %s: rested at %.3f, after a second at %.3f (expected below -1)\n",
+                        floorShapes, how == 0 ? "ignored pairs" : "group change", double(rested),
+                        double(crate->GetGlobalPose().position.y));
+        }
+}
+
+// An honest plank of 20 box colliders in a row resting on a floor, while
+// elsewhere two bodies of many colliders at one place spend the step's
+// child-pair budget. Expected: the plank stays on the floor.
+TEST_F(ProbeTest, DISABLED_HonestPlankBesideAPile)
+{
+    for (int pile : {0, 400})
+    {
+        for (bool pileFirst : {true, false})
+        {
+            ReplaceScene();
+            ShapeDesc floor;
+            floor.type = kShapeBox;
+            floor.dimensions = Vector3f(50, 0.5f, 50);
+            const ShapeDesc* floorShapes[] = {&floor};
+            ActorDesc floorDesc;
+            floorDesc.shapes = floorShapes;
+            floorDesc.shapeCount = 1;
+            floorDesc.globalPose.position = Vector3f(0, -0.5f, 0);
+            ASSERT_NE(nullptr, scene->CreateActor(floorDesc));
+            const auto makePile = [&] {
+                if (pile == 0)
+                    return;
+                ASSERT_NE(nullptr, PileBody(pile, 0, Vector3f(30, 0.5f, 30), true));
+                ASSERT_NE(nullptr, PileBody(pile, 0, Vector3f(30.3f, 0.8f, 30), true));
+            };
+            if (pileFirst)
+                makePile();
+            BodyDesc body;
+            body.mass = 1.0f;
+            body.massSpaceInertia = Vector3f(1, 1, 1);
+            std::vector<ShapeDesc> boxes(20);
+            std::vector<const ShapeDesc*> shapes;
+            for (size_t i = 0; i < boxes.size(); ++i)
+            {
+                boxes[i].type = kShapeBox;
+                boxes[i].dimensions = Vector3f(0.25f, 0.1f, 0.25f);
+                boxes[i].localPose.position = Vector3f(0.5f * float(i) - 4.75f, 0, 0);
+                shapes.push_back(&boxes[i]);
+            }
+            ActorDesc desc;
+            desc.body = &body;
+            desc.shapes = shapes.data();
+            desc.shapeCount = int(shapes.size());
+            desc.globalPose.position = Vector3f(0, 0.1f, 0);
+            Actor* plank = scene->CreateActor(desc);
+            ASSERT_NE(nullptr, plank);
+            if (!pileFirst)
+                makePile();
+            Run(150);
+            const Pose pose = plank->GetGlobalPose();
+            std::printf("pile %d (%s): plank at y %.3f (expected 0.1), rotation (%.3f %.3f %.3f %.3f), errors %zu\n",
+                        pile, pileFirst ? "made first" : "made after", double(pose.position.y),
+                        double(pose.rotation.x), double(pose.rotation.y), double(pose.rotation.z),
+                        double(pose.rotation.w), errors.errors.size());
+        }
+    }
+}
+
+// A controller among large static objects a move never meets (trigger
+// zones, or solid ones of a group outside its mask), all holding its path,
+// walking into a wall: expected to stop at the wall's face.
+TEST_F(ProbeTest, DISABLED_ControllerAmongZonesIntoAWall)
+{
+    for (int zones : {100, 140})
+        for (bool trigger : {true, false})
+            for (bool wallFirst : {true, false})
+        {
+            ReplaceScene();
+            ShapeDesc zone;
+            zone.type = kShapeSphere;
+            zone.radius = 30.0f;
+            zone.flags = trigger ? uint32_t(kShapeTriggerOnEnter) : 0u;
+            zone.group = trigger ? 0 : 7;
+            const ShapeDesc* zoneShapes[] = {&zone};
+            const auto makeZones = [&] {
+            for (int i = 0; i < zones; ++i)
+            {
+                ActorDesc desc;
+                desc.shapes = zoneShapes;
+                desc.shapeCount = 1;
+                desc.globalPose.position = Vector3f(0.01f * float(i % 20), 0.01f * float(i / 20), 0);
+                ASSERT_NE(nullptr, scene->CreateActor(desc));
+            }
+            };
+            if (!wallFirst)
+                makeZones();
+            ShapeDesc wall;
+            wall.type = kShapeBox;
+            wall.dimensions = Vector3f(0.1f, 3, 3);
+            const ShapeDesc* wallShapes[] = {&wall};
+            ActorDesc wallDesc;
+            wallDesc.shapes = wallShapes;
+            wallDesc.shapeCount = 1;
+            wallDesc.globalPose.position = Vector3f(2.1f, 1.5f, 0);
+            ASSERT_NE(nullptr, scene->CreateActor(wallDesc));
+            if (wallFirst)
+                makeZones();
+            Run(1);
+            ControllerManager* manager = ControllerManager::Create();
+            CapsuleControllerDesc desc;
+            desc.position.y = 1.6;
+            desc.radius = 0.5f;
+            desc.height = 1.0f;
+            Controller* controller = manager->CreateController(scene, desc);
+            ASSERT_NE(nullptr, controller);
+            errors.errors.clear();
+            for (int i = 0; i < 100; ++i)
+                controller->Move(Vector3f(0.05f, 0, 0), ~(1u << 7), 0.0f);
+            RaycastHit hit;
+            const bool rayHit = scene->RaycastClosestShape(Vector3f(0, 2.8f, 0.05f), Vector3f(1, 0, 0), kAllShapes,
+                                                           ~(1u << 7), 100.0f, hit);
+            std::printf("%d %s zones: controller at x %.3f (the wall's face at 2, stopped at 1.5); ray hit %d at %.3f "
+                        "(expected 2), wall %s, errors %zu\n",
+                        zones, trigger ? "trigger" : "masked-out", double(controller->GetPosition().x), int(rayHit),
+                        double(hit.distance), wallFirst ? "first" : "last", errors.errors.size());
+            manager->Release();
+        }
+}
+
+} // namespace
