@@ -356,4 +356,91 @@ TEST_F(ProbeTest, DISABLED_ControllerAmongZonesIntoAWall)
         }
 }
 
+// Two bodies of many colliders at one place whose group asks for contact
+// reports: the step's child pairs are bounded, but gathering their points
+// for the report matches each point's collider pair by a walk of the pairs
+// gathered so far.
+TEST_F(ProbeTest, DISABLED_ContactReportOfTwoPiles)
+{
+    struct Quiet final : ContactReport
+    {
+        void OnContactNotify(const ContactPair&, uint32_t) override { ++reports; }
+        int reports = 0;
+    } quiet;
+    for (int colliders : {100, 400})
+        for (bool reported : {false, true})
+        {
+            ReplaceScene();
+            if (reported)
+            {
+                scene->SetActorGroupPairFlags(0, 0, kNotifyOnStartTouch | kNotifyOnTouch);
+                scene->SetContactReport(&quiet);
+            }
+            ASSERT_NE(nullptr, PileBody(colliders, 0, Vector3f(0, 10, 0), true));
+            ASSERT_NE(nullptr, PileBody(colliders, 0, Vector3f(0.3f, 10.3f, 0), true));
+            Run(1);
+            const double start = CpuSeconds();
+            Run(5);
+            std::printf("%d colliders a body, %s: %.4f s a step, extra pairs %lld\n", colliders,
+                        reported ? "reported" : "not reported", (CpuSeconds() - start) / 5,
+                        (long long)scene->GetExtraChildPairsTestedLastStep());
+            scene->SetContactReport(nullptr);
+        }
+}
+
+// Kinematic trigger spheres (an enemy's detection zone each) crowding one
+// arena, and a body that falls into them: each zone should report its enter.
+TEST_F(ProbeTest, DISABLED_BodyIntoACrowdOfMovingZones)
+{
+    struct Enters final : TriggerReport
+    {
+        void OnTrigger(Shape&, Shape&, uint32_t status) override { entered += status == kShapeTriggerOnEnter; }
+        int entered = 0;
+    };
+    for (int zones : {100, 150, 300})
+        for (bool kinematic : {false, true})
+        {
+            ReplaceScene();
+            Enters enters;
+            scene->SetTriggerReport(&enters);
+            ShapeDesc zone;
+            zone.type = kShapeSphere;
+            zone.radius = 30.0f;
+            zone.flags = kShapeTriggerOnEnter;
+            const ShapeDesc* zoneShapes[] = {&zone};
+            BodyDesc moving;
+            moving.mass = 1.0f;
+            moving.massSpaceInertia = Vector3f(1, 1, 1);
+            moving.flags = kBodyKinematic;
+            for (int i = 0; i < zones; ++i)
+            {
+                ActorDesc desc;
+                desc.shapes = zoneShapes;
+                desc.shapeCount = 1;
+                desc.body = kinematic ? &moving : nullptr;
+                desc.globalPose.position = Vector3f(float(i % 20), 0, float(i / 20));
+                ASSERT_NE(nullptr, scene->CreateActor(desc));
+            }
+            BodyDesc body;
+            body.mass = 1.0f;
+            body.massSpaceInertia = Vector3f(1, 1, 1);
+            ShapeDesc ball;
+            ball.type = kShapeSphere;
+            ball.radius = 0.5f;
+            const ShapeDesc* ballShapes[] = {&ball};
+            ActorDesc desc;
+            desc.shapes = ballShapes;
+            desc.shapeCount = 1;
+            desc.body = &body;
+            desc.globalPose.position = Vector3f(10, 45, 3);
+            ASSERT_NE(nullptr, scene->CreateActor(desc));
+            Run(150);
+            std::printf("%d %s zones: %d enters of the falling ball (expected %d), errors %zu\n", zones,
+                        kinematic ? "kinematic" : "static", enters.entered, zones, errors.errors.size());
+            for (const auto& e : errors.errors)
+                std::printf("  %s\n", e.c_str());
+            scene->SetTriggerReport(nullptr);
+        }
+}
+
 } // namespace
