@@ -75,6 +75,39 @@ TEST_F(ProbeTest, DISABLED_FilteredChildPairsOfTwoPiles)
     }
 }
 
+// A body of N colliders at one place over M static boxes there, each its
+// own actor, whose groups do not collide with the body's colliders but for
+// one: every collider is refused by the filter against every box.
+TEST_F(ProbeTest, DISABLED_FilteredChildrenOverStaticBoxes)
+{
+    for (int colliders : {1000, 10000})
+        for (int boxes : {100, 400})
+        {
+            ReplaceScene();
+            scene->SetGroupCollisionFlag(8, 9, false);
+            ShapeDesc box;
+            box.type = kShapeBox;
+            box.dimensions = Vector3f(0.5f, 0.5f, 0.5f);
+            box.group = 9;
+            const ShapeDesc* shapes[] = {&box};
+            for (int i = 0; i < boxes; ++i)
+            {
+                ActorDesc desc;
+                desc.shapes = shapes;
+                desc.shapeCount = 1;
+                desc.globalPose.position = Vector3f(0, 10, 0);
+                ASSERT_NE(nullptr, scene->CreateActor(desc));
+            }
+            ASSERT_NE(nullptr, PileBody(colliders, 8, Vector3f(0.3f, 10.3f, 0), true));
+            Run(1);
+            const double start = CpuSeconds();
+            Run(5);
+            const double perStep = (CpuSeconds() - start) / 5;
+            std::printf("filtered: %d colliders over %d boxes: %.4f s a step, %.1f ns a collider, errors %zu\n",
+                        colliders, boxes, perStep, 1e9 * perStep / colliders, errors.errors.size());
+        }
+}
+
 // A controller walking into a wall of small static bricks (one layer thick,
 // each its own actor): its capsule's bounds cover more bricks at the face
 // than a pile's count. Expected: stopped at the wall's face.
