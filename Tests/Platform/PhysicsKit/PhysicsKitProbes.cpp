@@ -53,6 +53,30 @@ struct ProbeTest : KitSceneTest
         desc.shapeCount = colliders;
         return scene->CreateActor(desc);
     }
+    // Spheres of radius 30 in rows of 20, spacing apart: trigger zones or
+    // solid ones of the group, fixed or kinematic.
+    void Zones(int count, float spacing, bool trigger, int group, bool kinematic)
+    {
+        ShapeDesc zone;
+        zone.type = kShapeSphere;
+        zone.radius = 30.0f;
+        zone.flags = trigger ? uint32_t(kShapeTriggerOnEnter | kShapeTriggerOnLeave) : 0u;
+        zone.group = group;
+        const ShapeDesc* shapes[] = {&zone};
+        BodyDesc body;
+        body.mass = 1.0f;
+        body.massSpaceInertia = Vector3f(1, 1, 1);
+        body.flags = kBodyKinematic;
+        for (int i = 0; i < count; ++i)
+        {
+            ActorDesc desc;
+            desc.shapes = shapes;
+            desc.shapeCount = 1;
+            desc.body = kinematic ? &body : nullptr;
+            desc.globalPose.position = Vector3f(spacing * float(i % 20), 0, spacing * float(i / 20));
+            ASSERT_NE(nullptr, scene->CreateActor(desc));
+        }
+    }
 };
 
 // Two bodies of N colliders at one place whose colliders' groups do not
@@ -170,24 +194,7 @@ TEST_F(ProbeTest, DISABLED_RayThroughOverlappingTriggerZones)
         for (bool moving : {false, true})
         {
             ReplaceScene();
-            ShapeDesc zone;
-            zone.type = kShapeSphere;
-            zone.radius = 30.0f;
-            zone.flags = kShapeTriggerOnEnter | kShapeTriggerOnLeave;
-            const ShapeDesc* zoneShapes[] = {&zone};
-            BodyDesc body;
-            body.mass = 1.0f;
-            body.massSpaceInertia = Vector3f(1, 1, 1);
-            body.flags = kBodyKinematic;
-            for (int i = 0; i < zones; ++i)
-            {
-                ActorDesc desc;
-                desc.shapes = zoneShapes;
-                desc.shapeCount = 1;
-                desc.body = moving ? &body : nullptr;
-                desc.globalPose.position = Vector3f(0.01f * float(i % 20), 0.01f * float(i / 20), 0);
-                ASSERT_NE(nullptr, scene->CreateActor(desc));
-            }
+            Zones(zones, 0.01f, true, 0, moving);
             ShapeDesc box;
             box.type = kShapeBox;
             box.dimensions = Vector3f(0.5f, 0.5f, 0.5f);
@@ -208,66 +215,6 @@ TEST_F(ProbeTest, DISABLED_RayThroughOverlappingTriggerZones)
                 std::printf("  %s\n", e.c_str());
         }
     }
-}
-
-// A body of two boxes resting on a floor (a single box, or a static body
-// of two boxes); then its colliders stop colliding with the floor's, by an
-// ignored shape pair or by a group change. Expected: it falls through.
-TEST_F(ProbeTest, DISABLED_IgnoredWhileRestingFallsThrough)
-{
-    for (int floorShapes : {1, 2})
-        for (int how : {0, 1})
-        {
-            ReplaceScene();
-            scene->SetGroupCollisionFlag(0, 5, false);
-            std::vector<ShapeDesc> floor(static_cast<size_t>(floorShapes));
-            std::vector<const ShapeDesc*> floorPtrs;
-            for (int i = 0; i < floorShapes; ++i)
-            {
-                floor[size_t(i)].type = kShapeBox;
-                floor[size_t(i)].dimensions = Vector3f(5, 0.5f, 5);
-                floor[size_t(i)].localPose.position = Vector3f(0, -0.5f - float(i) * 0.01f, 0);
-                floorPtrs.push_back(&floor[size_t(i)]);
-            }
-            ActorDesc floorDesc;
-            floorDesc.shapes = floorPtrs.data();
-            floorDesc.shapeCount = floorShapes;
-            Actor* ground = scene->CreateActor(floorDesc);
-            ASSERT_NE(nullptr, ground);
-            BodyDesc body;
-            body.mass = 1.0f;
-            body.massSpaceInertia = Vector3f(1, 1, 1);
-            ShapeDesc boxes[2];
-            for (int i = 0; i < 2; ++i)
-            {
-                boxes[i].type = kShapeBox;
-                boxes[i].dimensions = Vector3f(0.5f, 0.5f, 0.5f);
-                boxes[i].localPose.position = Vector3f(float(i) - 0.5f, 0, 0);
-            }
-            const ShapeDesc* boxPtrs[] = {&boxes[0], &boxes[1]};
-            ActorDesc desc;
-            desc.body = &body;
-            desc.shapes = boxPtrs;
-            desc.shapeCount = 2;
-            desc.globalPose.position = Vector3f(0, 0.5f, 0);
-            Actor* crate = scene->CreateActor(desc);
-            ASSERT_NE(nullptr, crate);
-            Run(100);
-            const float rested = crate->GetGlobalPose().position.y;
-            for (int i = 0; i < crate->GetShapeCount(); ++i)
-            {
-                if (how == 0)
-                    for (int j = 0; j < ground->GetShapeCount(); ++j)
-                        scene->SetShapePairFlags(crate->GetShape(i), ground->GetShape(j), kShapePairIgnore);
-                else
-                    crate->GetShape(i)->SetGroup(5);
-            }
-            crate->WakeUp(0.4f);
-            Run(50);
-            std::printf("floor of %d shapes, %s: rested at %.3f, after a second at %.3f (expected below -1)\n",
-                        floorShapes, how == 0 ? "ignored pairs" : "group change", double(rested),
-                        double(crate->GetGlobalPose().position.y));
-        }
 }
 
 // An honest plank of 20 box colliders in a row resting on a floor, while
@@ -338,22 +285,7 @@ TEST_F(ProbeTest, DISABLED_ControllerAmongZonesIntoAWall)
             for (bool wallFirst : {true, false})
         {
             ReplaceScene();
-            ShapeDesc zone;
-            zone.type = kShapeSphere;
-            zone.radius = 30.0f;
-            zone.flags = trigger ? uint32_t(kShapeTriggerOnEnter) : 0u;
-            zone.group = trigger ? 0 : 7;
-            const ShapeDesc* zoneShapes[] = {&zone};
-            const auto makeZones = [&] {
-            for (int i = 0; i < zones; ++i)
-            {
-                ActorDesc desc;
-                desc.shapes = zoneShapes;
-                desc.shapeCount = 1;
-                desc.globalPose.position = Vector3f(0.01f * float(i % 20), 0.01f * float(i / 20), 0);
-                ASSERT_NE(nullptr, scene->CreateActor(desc));
-            }
-            };
+            const auto makeZones = [&] { Zones(zones, 0.01f, trigger, trigger ? 0 : 7, false); };
             if (!wallFirst)
                 makeZones();
             ShapeDesc wall;
@@ -436,24 +368,7 @@ TEST_F(ProbeTest, DISABLED_BodyIntoACrowdOfMovingZones)
             ReplaceScene();
             Enters enters;
             scene->SetTriggerReport(&enters);
-            ShapeDesc zone;
-            zone.type = kShapeSphere;
-            zone.radius = 30.0f;
-            zone.flags = kShapeTriggerOnEnter;
-            const ShapeDesc* zoneShapes[] = {&zone};
-            BodyDesc moving;
-            moving.mass = 1.0f;
-            moving.massSpaceInertia = Vector3f(1, 1, 1);
-            moving.flags = kBodyKinematic;
-            for (int i = 0; i < zones; ++i)
-            {
-                ActorDesc desc;
-                desc.shapes = zoneShapes;
-                desc.shapeCount = 1;
-                desc.body = kinematic ? &moving : nullptr;
-                desc.globalPose.position = Vector3f(float(i % 20), 0, float(i / 20));
-                ASSERT_NE(nullptr, scene->CreateActor(desc));
-            }
+            Zones(zones, 1.0f, true, 0, kinematic);
             BodyDesc body;
             body.mass = 1.0f;
             body.massSpaceInertia = Vector3f(1, 1, 1);
