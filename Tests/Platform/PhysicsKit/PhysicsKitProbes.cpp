@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -52,6 +53,26 @@ struct ProbeTest : KitSceneTest
         desc.shapes = shapes.data();
         desc.shapeCount = colliders;
         return scene->CreateActor(desc);
+    }
+    // Where a capsule controller standing at the origin stops, walked 5 m
+    // along +x (falling as it goes) against the groups of the mask.
+    float WalkAlongX(float fall, uint32_t groupMask)
+    {
+        ControllerManager* manager = ControllerManager::Create();
+        CapsuleControllerDesc desc;
+        desc.position.y = 1.6;
+        desc.radius = 0.5f;
+        desc.height = 1.0f;
+        Controller* controller = manager->CreateController(scene, desc);
+        float stopped = NAN;
+        if (controller != nullptr)
+        {
+            for (int i = 0; i < 100; ++i)
+                controller->Move(Vector3f(0.05f, -fall, 0), groupMask, 0.0f);
+            stopped = float(controller->GetPosition().x);
+        }
+        manager->Release();
+        return stopped;
     }
     // Spheres of radius 30 in rows of 20, spacing apart: trigger zones or
     // solid ones of the group, fixed or kinematic.
@@ -166,22 +187,12 @@ TEST_F(ProbeTest, DISABLED_ControllerIntoAWallOfSmallBricks)
                 ++bricks;
             }
         Run(1);
-        ControllerManager* manager = ControllerManager::Create();
-        CapsuleControllerDesc desc;
-        desc.position.y = 1.6;
-        desc.radius = 0.5f;
-        desc.height = 1.0f;
-        Controller* controller = manager->CreateController(scene, desc);
-        ASSERT_NE(nullptr, controller);
         errors.errors.clear();
-        for (int i = 0; i < 100; ++i)
-            controller->Move(Vector3f(0.05f, -0.01f, 0), ~0u, 0.0f);
-        const ExtendedVec3 at = controller->GetPosition();
+        const float stopped = WalkAlongX(0.01f, ~0u);
         std::printf("brick %.2f (%d bricks): controller at x %.3f (the face at 2, stopped at 1.5), errors %zu\n", brick,
-                    bricks, double(at.x), errors.errors.size());
+                    bricks, double(stopped), errors.errors.size());
         for (const auto& e : errors.errors)
             std::printf("  %s\n", e.c_str());
-        manager->Release();
     }
 }
 
@@ -300,24 +311,15 @@ TEST_F(ProbeTest, DISABLED_ControllerAmongZonesIntoAWall)
             if (wallFirst)
                 makeZones();
             Run(1);
-            ControllerManager* manager = ControllerManager::Create();
-            CapsuleControllerDesc desc;
-            desc.position.y = 1.6;
-            desc.radius = 0.5f;
-            desc.height = 1.0f;
-            Controller* controller = manager->CreateController(scene, desc);
-            ASSERT_NE(nullptr, controller);
             errors.errors.clear();
-            for (int i = 0; i < 100; ++i)
-                controller->Move(Vector3f(0.05f, 0, 0), ~(1u << 7), 0.0f);
+            const float stopped = WalkAlongX(0.0f, ~(1u << 7));
             RaycastHit hit;
             const bool rayHit = scene->RaycastClosestShape(Vector3f(0, 2.8f, 0.05f), Vector3f(1, 0, 0), kAllShapes,
                                                            ~(1u << 7), 100.0f, hit);
             std::printf("%d %s zones: controller at x %.3f (the wall's face at 2, stopped at 1.5); ray hit %d at %.3f "
                         "(expected 2), wall %s, errors %zu\n",
-                        zones, trigger ? "trigger" : "masked-out", double(controller->GetPosition().x), int(rayHit),
+                        zones, trigger ? "trigger" : "masked-out", double(stopped), int(rayHit),
                         double(hit.distance), wallFirst ? "first" : "last", errors.errors.size());
-            manager->Release();
         }
 }
 
