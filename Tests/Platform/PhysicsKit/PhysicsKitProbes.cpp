@@ -54,6 +54,19 @@ struct ProbeTest : KitSceneTest
         desc.shapeCount = colliders;
         return scene->CreateActor(desc);
     }
+    // A static box of its own actor.
+    Actor* FixedBox(const Vector3f& halfExtents, const Vector3f& at)
+    {
+        ShapeDesc box;
+        box.type = kShapeBox;
+        box.dimensions = halfExtents;
+        const ShapeDesc* shapes[] = {&box};
+        ActorDesc desc;
+        desc.shapes = shapes;
+        desc.shapeCount = 1;
+        desc.globalPose.position = at;
+        return scene->CreateActor(desc);
+    }
     // Where a capsule controller standing at the origin stops, walked 5 m
     // along +x (falling as it goes) against the groups of the mask.
     float WalkAlongX(float fall, uint32_t groupMask)
@@ -161,29 +174,14 @@ TEST_F(ProbeTest, DISABLED_ControllerIntoAWallOfSmallBricks)
     for (float brick : {0.5f, 0.25f, 0.1f})
     {
         ReplaceScene();
-        ShapeDesc floor;
-        floor.type = kShapeBox;
-        floor.dimensions = Vector3f(20, 0.5f, 20);
-        ActorDesc floorDesc;
-        const ShapeDesc* floorShapes[] = {&floor};
-        floorDesc.shapes = floorShapes;
-        floorDesc.shapeCount = 1;
-        floorDesc.globalPose.position = Vector3f(0, -0.5f, 0);
-        ASSERT_NE(nullptr, scene->CreateActor(floorDesc));
+        ASSERT_NE(nullptr, FixedBox(Vector3f(20, 0.5f, 20), Vector3f(0, -0.5f, 0)));
         // Wall in the plane x = 2 .. 2 + brick, 6 m wide and 4 m high.
-        ShapeDesc box;
-        box.type = kShapeBox;
-        box.dimensions = Vector3f(brick / 2, brick / 2, brick / 2);
-        const ShapeDesc* shapes[] = {&box};
         int bricks = 0;
         for (float y = brick / 2; y < 4.0f; y += brick)
             for (float z = -3.0f + brick / 2; z < 3.0f; z += brick)
             {
-                ActorDesc desc;
-                desc.shapes = shapes;
-                desc.shapeCount = 1;
-                desc.globalPose.position = Vector3f(2.0f + brick / 2, y, z);
-                ASSERT_NE(nullptr, scene->CreateActor(desc));
+                const float half = brick / 2;
+                ASSERT_NE(nullptr, FixedBox(Vector3f(half, half, half), Vector3f(2.0f + half, y, z)));
                 ++bricks;
             }
         Run(1);
@@ -206,15 +204,7 @@ TEST_F(ProbeTest, DISABLED_RayThroughOverlappingTriggerZones)
         {
             ReplaceScene();
             Zones(zones, 0.01f, true, 0, moving);
-            ShapeDesc box;
-            box.type = kShapeBox;
-            box.dimensions = Vector3f(0.5f, 0.5f, 0.5f);
-            const ShapeDesc* boxShapes[] = {&box};
-            ActorDesc target;
-            target.shapes = boxShapes;
-            target.shapeCount = 1;
-            target.globalPose.position = Vector3f(0, 0, 10);
-            ASSERT_NE(nullptr, scene->CreateActor(target));
+            ASSERT_NE(nullptr, FixedBox(Vector3f(0.5f, 0.5f, 0.5f), Vector3f(0, 0, 10)));
             Run(1);
             errors.errors.clear();
             RaycastHit hit;
@@ -238,15 +228,7 @@ TEST_F(ProbeTest, DISABLED_HonestPlankBesideAPile)
         for (bool pileFirst : {true, false})
         {
             ReplaceScene();
-            ShapeDesc floor;
-            floor.type = kShapeBox;
-            floor.dimensions = Vector3f(50, 0.5f, 50);
-            const ShapeDesc* floorShapes[] = {&floor};
-            ActorDesc floorDesc;
-            floorDesc.shapes = floorShapes;
-            floorDesc.shapeCount = 1;
-            floorDesc.globalPose.position = Vector3f(0, -0.5f, 0);
-            ASSERT_NE(nullptr, scene->CreateActor(floorDesc));
+            ASSERT_NE(nullptr, FixedBox(Vector3f(50, 0.5f, 50), Vector3f(0, -0.5f, 0)));
             const auto makePile = [&] {
                 if (pile == 0)
                     return;
@@ -299,15 +281,7 @@ TEST_F(ProbeTest, DISABLED_ControllerAmongZonesIntoAWall)
             const auto makeZones = [&] { Zones(zones, 0.01f, trigger, trigger ? 0 : 7, false); };
             if (!wallFirst)
                 makeZones();
-            ShapeDesc wall;
-            wall.type = kShapeBox;
-            wall.dimensions = Vector3f(0.1f, 3, 3);
-            const ShapeDesc* wallShapes[] = {&wall};
-            ActorDesc wallDesc;
-            wallDesc.shapes = wallShapes;
-            wallDesc.shapeCount = 1;
-            wallDesc.globalPose.position = Vector3f(2.1f, 1.5f, 0);
-            ASSERT_NE(nullptr, scene->CreateActor(wallDesc));
+            ASSERT_NE(nullptr, FixedBox(Vector3f(0.1f, 3, 3), Vector3f(2.1f, 1.5f, 0)));
             if (wallFirst)
                 makeZones();
             Run(1);
