@@ -806,4 +806,42 @@ TEST_F(NarrowphaseTest, CollidersRefusedWhileTouchingLetGo)
         }
 }
 
+// Probe, run by hand: an honest crate resting on a mesh ground of its own,
+// while elsewhere a slab over a hundred copies of the ground spends the
+// step's triangles. Expected: the crate stays on its ground.
+TEST_F(NarrowphaseTest, DISABLED_HonestCrateOnAMeshBesideASpentPile)
+{
+    BodyDesc body;
+    body.mass = 1.0f;
+    body.massSpaceInertia = Vector3f(1, 1, 1);
+    ShapeDesc crate;
+    crate.type = kShapeBox;
+    crate.dimensions = Vector3f(0.5f, 0.5f, 0.5f);
+    ShapeDesc ground;
+    ground.type = kShapeMesh;
+    ground.triangleMesh = mesh;
+    for (int copies : {0, 100})
+        for (bool pileFirst : {true, false})
+        {
+            ReplaceScene();
+            const auto makePile = [&] {
+                for (int i = 0; i < copies; ++i)
+                    ASSERT_NE(nullptr, Ground(kMeshGround));
+                if (copies > 0)
+                    ASSERT_NE(nullptr, Slab(false));
+            };
+            if (pileFirst)
+                makePile();
+            ASSERT_NE(nullptr, Make(ground, Vector3f(100, 0, 0), nullptr));
+            Actor* honest = Make(crate, Vector3f(100.3f, 0.5f, 0.2f), &body);
+            ASSERT_NE(nullptr, honest);
+            if (!pileFirst)
+                makePile();
+            Run(100);
+            std::printf("%d copies (%s): crate at y %.3f (expected 0.5), triangles %lld, errors %zu\n", copies,
+                        pileFirst ? "made first" : "made after", double(honest->GetGlobalPose().position.y),
+                        (long long)scene->GetTrianglesTestedLastStep(), errors.errors.size());
+        }
+}
+
 } // namespace
