@@ -844,4 +844,38 @@ TEST_F(NarrowphaseTest, DISABLED_HonestCrateOnAMeshBesideASpentPile)
         }
 }
 
+// Probe, run by hand: honest crates of a metre side by side on mesh
+// grounds (each crate over some 70 triangles): expected all to stay up.
+TEST_F(NarrowphaseTest, DISABLED_HonestCratesSideBySideOnMeshGrounds)
+{
+    BodyDesc body;
+    body.mass = 1.0f;
+    body.massSpaceInertia = Vector3f(1, 1, 1);
+    ShapeDesc crate;
+    crate.type = kShapeBox;
+    crate.dimensions = Vector3f(0.45f, 0.45f, 0.45f);
+    ShapeDesc ground;
+    ground.type = kShapeMesh;
+    ground.triangleMesh = mesh;
+    for (int grounds : {1, 5, 7})
+    {
+        ReplaceScene();
+        std::vector<Actor*> crates;
+        for (int g = 0; g < grounds; ++g)
+        {
+            const float x0 = kSide * float(g);
+            ASSERT_NE(nullptr, Make(ground, Vector3f(x0, 0, 0), nullptr));
+            for (int i = 0; i < 15; ++i)
+                for (int k = 0; k < 15; ++k)
+                    crates.push_back(Make(crate, Vector3f(x0 - 7.0f + float(i), 0.45f, -7.0f + float(k)), &body));
+        }
+        Run(100);
+        int fallen = 0;
+        for (Actor* c : crates)
+            fallen += c->GetGlobalPose().position.y < 0.0f;
+        std::printf("%d grounds, %zu crates: %d fell through, triangles last step %lld, errors %zu\n", grounds,
+                    crates.size(), fallen, (long long)scene->GetTrianglesTestedLastStep(), errors.errors.size());
+    }
+}
+
 } // namespace
