@@ -965,6 +965,9 @@ public:
     // each pair of bodies' first few. A step makes a bounded number: past it,
     // its further pairs are left out, with one error a scene.
     int64_t GetExtraChildPairsTestedLastStep() const;
+    // The same for the pairs the layer filter (or an ignored pair) refused:
+    // those visited past each pair of bodies' free share.
+    int64_t GetExtraRefusedChildPairsLastStep() const;
     // Objects the broadphase's searches for pairs have met since the scene
     // was made: its work, which a pile bounds.
     int64_t GetBroadphaseWork() const;

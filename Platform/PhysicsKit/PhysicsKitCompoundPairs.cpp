@@ -221,10 +221,11 @@ bool CompoundPairs::PairLeaves(int index0, int index1, const btCollisionObjectWr
 {
     const PlacedChild child0(body0, index0, result.m_closestPointDistanceThreshold);
     const PlacedChild child1(body1, index1, 0.0f);
-    // A pair over budget ends the walk; one the filter refuses is passed by,
-    // and loses what it made while the filter let it be.
+    // A pair over budget ends the walk; one the filter refuses is passed by
+    // (or ends the walk, once the step's refused visits are spent), and
+    // loses what it made while the filter let it be.
     const ChildPairVerdict verdict = ConsiderChildPair(child0.shape, child1.shape);
-    if (verdict == ChildPairVerdict::kFiltered)
+    if (IsFiltered(verdict))
         ForgetPair(index0, index1);
     if (verdict != ChildPairVerdict::kMade)
         return verdict == ChildPairVerdict::kFiltered;
@@ -401,7 +402,7 @@ bool CompoundAgainstShape::PairChild(int index, const btCollisionObjectWrapper* 
     const btScalar threshold = result.m_closestPointDistanceThreshold;
     const btCollisionShape* childShape = CompoundOf(compound).getChildShape(index);
     const ChildPairVerdict verdict = ConsiderChildPair(other->getCollisionShape(), childShape);
-    if (verdict == ChildPairVerdict::kFiltered)
+    if (IsFiltered(verdict))
         ForgetChild(index);
     if (verdict != ChildPairVerdict::kMade)
         return verdict == ChildPairVerdict::kFiltered;

@@ -539,32 +539,60 @@ public:
     // budget's manifolds hold some 30 MB.
     static constexpr int64_t kExtraPairsPerStep = 8192;
 
+    // A pair the filter refuses costs only its visit (a tree walk and the
+    // filter's question, some 70 ns), but two piled bodies on layers that
+    // never collide visit the product of their colliders: a pair of actors
+    // visits free as many as this for each collider of its smaller actor
+    // (two ragdolls of twenty at one place visit 400), ...
+    static constexpr int64_t kFreeRefusedPerCollider = 32;
+    // ... and the scene's step then as many as this more, a few
+    // milliseconds.
+    static constexpr int64_t kExtraRefusedPerStep = 65536;
+
     void BeginStep();
     void EndStep();
     // Whether a child pair of these two actors may be made; charges it
     // unless it is among the first of their pair. Outside a step always
     // true.
     bool Charge(const void* actorA, const void* actorB);
+    // Whether the walk of these two actors' children may go on past a pair
+    // the filter refused; charges the visit unless it is among the first
+    // freeRefused of their pair. Outside a step always true.
+    bool ChargeRefused(const void* actorA, const void* actorB, int64_t freeRefused);
     int64_t GetExtraLastStep() const { return m_Extra; }
+    int64_t GetExtraRefusedLastStep() const { return m_ExtraRefused; }
 
 private:
+    // Starts the counts of a new pair of actors when these are not the last.
+    void Meet(const void* actorA, const void* actorB);
+
     int64_t m_Extra = 0;
+    int64_t m_ExtraRefused = 0;
     int64_t m_StepsCut = 0;
     bool m_Running = false;
     bool m_LeftOut = false;
     const void* m_LastActors[2] = {nullptr, nullptr};
     int m_PairsOfLastActors = 0;
+    int64_t m_RefusedOfLastActors = 0;
 };
 
 // What becomes of a pair of two touching actors' children: made, refused by
 // the filter (their layers, an ignored pair), or refused by the step's
-// child-pair budget (and so every later pair of the two actors this step).
+// child-pair budget (and so every later pair of the two actors this step),
+// or refused by the filter when the step's refused visits are spent (the
+// same).
 enum class ChildPairVerdict
 {
     kMade,
     kFiltered,
     kOverBudget,
+    kFilteredOverBudget,
 };
+// Whether the filter refused the pair, whatever the budget says.
+inline bool IsFiltered(ChildPairVerdict verdict)
+{
+    return verdict == ChildPairVerdict::kFiltered || verdict == ChildPairVerdict::kFilteredOverBudget;
+}
 // Filters and meters a child pair of two touching actors (either a leaf
 // shape of a compound); a shape that is no kit shape is made.
 ChildPairVerdict ConsiderChildPair(const btCollisionShape* a, const btCollisionShape* b);
@@ -625,6 +653,20 @@ private:
     std::vector<std::pair<btScalar, int>> m_Ends;
 };
 
+// The cheap part of a query callback's filter (layers, triggers, what the
+// object is), which the broadphase asks before it counts an object toward a
+// pile along the query's path: an object the query never meets fills no
+// pile. The callbacks' whole filters may cost a test of their own (whether
+// a sweep starts inside the object), which the pile cut bounds.
+class QueryLayers
+{
+public:
+    virtual bool MayMeet(const btCollisionObject& object) const = 0;
+
+protected:
+    ~QueryLayers() = default;
+};
+
 struct KitBroadphase final : btDbvtBroadphase
 {
     KitBroadphase();
@@ -659,6 +701,9 @@ struct KitBroadphase final : btDbvtBroadphase
     void Refilter(btBroadphaseProxy* proxy, btDispatcher* dispatcher);
     void DropPairsApart(btBroadphaseProxy* proxy, btDispatcher* dispatcher) { m_Pairs->DropPairsApart(proxy, dispatcher); }
     void ForgetContactPointsOf(const btBroadphaseProxy* proxy) { m_Pairs->ForgetContactPointsOf(proxy); }
+    // The running query's layers, from its start to its end (null: none).
+    void SetQueryLayers(const QueryLayers* layers) { m_QueryLayers = layers; }
+    const QueryLayers* GetQueryLayers() const { return m_QueryLayers; }
 
 private:
     void JoinWaiting() const;
@@ -715,6 +760,7 @@ private:
     PathDepth m_ChildDepth{KitPairCache::kPileOverlaps};
     int64_t m_QueryLeavesMet = 0;
     int64_t m_QueriesCut = 0;
+    const QueryLayers* m_QueryLayers = nullptr;
 };
 
 // Bullet's trees (the broadphase's, a compound's) put a leaf beside the

@@ -110,32 +110,39 @@ bool TriangleMeter::ChargeTrigger()
 void ChildPairMeter::BeginStep()
 {
     m_Extra = 0;
+    m_ExtraRefused = 0;
     m_LeftOut = false;
     m_Running = true;
     m_LastActors[0] = m_LastActors[1] = nullptr;
     m_PairsOfLastActors = 0;
+    m_RefusedOfLastActors = 0;
 }
 
 void ChildPairMeter::EndStep()
 {
     m_Running = false;
     ErrOnFirstCut(m_LeftOut, m_StepsCut,
-                  "Physics contact budget exceeded: a step pairs more colliders of touching bodies than a scene "
+                  "Physics contact budget exceeded: a step pairs (or refuses by layer) more colliders of touching bodies than a scene "
                   "allows (many colliders of two bodies overlap at one place); the pairs past it are left out");
 }
 
 // A compound pair's children are paired in one walk, so a pair of
 // actors not seen just before starts a new pair.
+void ChildPairMeter::Meet(const void* actorA, const void* actorB)
+{
+    if (actorA == m_LastActors[0] && actorB == m_LastActors[1])
+        return;
+    m_LastActors[0] = actorA;
+    m_LastActors[1] = actorB;
+    m_PairsOfLastActors = 0;
+    m_RefusedOfLastActors = 0;
+}
+
 bool ChildPairMeter::Charge(const void* actorA, const void* actorB)
 {
     if (!m_Running)
         return true;
-    if (actorA != m_LastActors[0] || actorB != m_LastActors[1])
-    {
-        m_LastActors[0] = actorA;
-        m_LastActors[1] = actorB;
-        m_PairsOfLastActors = 0;
-    }
+    Meet(actorA, actorB);
     if (m_PairsOfLastActors < kFreePairsPerActorPair)
     {
         ++m_PairsOfLastActors;
@@ -150,9 +157,33 @@ bool ChildPairMeter::Charge(const void* actorA, const void* actorB)
     return true;
 }
 
+bool ChildPairMeter::ChargeRefused(const void* actorA, const void* actorB, int64_t freeRefused)
+{
+    if (!m_Running)
+        return true;
+    Meet(actorA, actorB);
+    if (m_RefusedOfLastActors < freeRefused)
+    {
+        ++m_RefusedOfLastActors;
+        return true;
+    }
+    if (m_ExtraRefused >= kExtraRefusedPerStep)
+    {
+        m_LeftOut = true;
+        return false;
+    }
+    ++m_ExtraRefused;
+    return true;
+}
+
 int64_t Scene::GetExtraChildPairsTestedLastStep() const
 {
     return Impl(this).childPairMeter.GetExtraLastStep();
+}
+
+int64_t Scene::GetExtraRefusedChildPairsLastStep() const
+{
+    return Impl(this).childPairMeter.GetExtraRefusedLastStep();
 }
 
 int64_t Scene::GetTrianglesTestedLastStep() const
@@ -174,10 +205,36 @@ void KitWorld::performDiscreteCollisionDetection()
     m_Scene.triangleMeter.EndStep();
 }
 
+namespace
+{
+
+// The query callback's layers (the kit's callbacks offer them) for the
+// broadphase, from the query's start to its end; a query run from within
+// another's callback restores the outer one's.
+class LayersOfQuery
+{
+public:
+    LayersOfQuery(KitBroadphase& broadphase, const QueryLayers* layers)
+        : m_Broadphase(broadphase), m_Outer(broadphase.GetQueryLayers())
+    {
+        m_Broadphase.SetQueryLayers(layers);
+    }
+    ~LayersOfQuery() { m_Broadphase.SetQueryLayers(m_Outer); }
+    LayersOfQuery(const LayersOfQuery&) = delete;
+    LayersOfQuery& operator=(const LayersOfQuery&) = delete;
+
+private:
+    KitBroadphase& m_Broadphase;
+    const QueryLayers* m_Outer;
+};
+
+} // namespace
+
 void KitWorld::convexSweepTest(const btConvexShape* shape, const btTransform& from, const btTransform& to,
                                ConvexResultCallback& callback, btScalar allowedPenetration) const
 {
     MeteredQuery metered(m_Scene.triangleMeter);
+    LayersOfQuery layers(*m_Scene.broadphase, dynamic_cast<const QueryLayers*>(&callback));
     btDiscreteDynamicsWorld::convexSweepTest(shape, from, to, callback, allowedPenetration);
 }
 
@@ -547,6 +604,7 @@ void KitWorld::rayTest(const btVector3& from, const btVector3& to, RayResultCall
 {
     MeteredQuery metered(m_Scene.triangleMeter);
     RayWalk walk(from, to, callback, m_Scene.triangleMeter);
+    LayersOfQuery layers(*m_Scene.broadphase, dynamic_cast<const QueryLayers*>(&callback));
     m_broadphasePairCache->rayTest(from, to, walk);
 }
 

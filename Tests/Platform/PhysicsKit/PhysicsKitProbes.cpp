@@ -88,13 +88,13 @@ struct ProbeTest : KitSceneTest
         return stopped;
     }
     // Spheres of radius 30 in rows of 20, spacing apart: trigger zones or
-    // solid ones of the group, fixed or kinematic.
-    void Zones(int count, float spacing, bool trigger, int group, bool kinematic)
+    // solid ones of the group, fixed or kinematic, with the flags besides.
+    void Zones(int count, float spacing, bool trigger, int group, bool kinematic, uint32_t flags = 0)
     {
         ShapeDesc zone;
         zone.type = kShapeSphere;
         zone.radius = 30.0f;
-        zone.flags = trigger ? uint32_t(kShapeTriggerOnEnter | kShapeTriggerOnLeave) : 0u;
+        zone.flags = flags | (trigger ? uint32_t(kShapeTriggerOnEnter | kShapeTriggerOnLeave) : 0u);
         zone.group = group;
         const ShapeDesc* shapes[] = {&zone};
         BodyDesc body;
@@ -365,6 +365,93 @@ TEST_F(ProbeTest, DISABLED_BodyIntoACrowdOfMovingZones)
                 std::printf("  %s\n", e.c_str());
             scene->SetTriggerReport(nullptr);
         }
+}
+
+// The probes' scenes at cheap sizes, run in CI: what each probe found is
+// checked here.
+using KitBudgetTest = ProbeTest;
+
+// Child pairs the layer filter refuses cost their visits: two bodies (or a
+// body over as many boxes) piled at one place on layers that never collide
+// visit a bounded number a step, with one error a scene, while an honest
+// pair of them visits within its own share and stays whole.
+TEST_F(KitBudgetTest, RefusedChildPairsAreBoundedButHonestOnesFree)
+{
+    struct Case
+    {
+        int colliders;
+        int staticBoxes; // 0: two bodies of the colliders at one place
+        bool cut;
+    };
+    for (const Case c : {Case{20, 0, false}, Case{300, 0, true}, Case{20, 20, false}, Case{1000, 100, true}})
+    {
+        ReplaceScene();
+        scene->SetGroupCollisionFlag(8, 9, false);
+        if (c.staticBoxes == 0)
+            ASSERT_NE(nullptr, PileBody(c.colliders, 9, Vector3f(0, 10, 0), true));
+        ShapeDesc box;
+        box.type = kShapeBox;
+        box.dimensions = Vector3f(0.5f, 0.5f, 0.5f);
+        box.group = 9;
+        const ShapeDesc* boxes[] = {&box};
+        ActorDesc fixed;
+        fixed.shapes = boxes;
+        fixed.shapeCount = 1;
+        fixed.globalPose.position = Vector3f(0, 10, 0);
+        for (int i = 0; i < c.staticBoxes; ++i)
+            ASSERT_NE(nullptr, scene->CreateActor(fixed));
+        ASSERT_NE(nullptr, PileBody(c.colliders, 8, Vector3f(0.3f, 10.3f, 0), true));
+        Run(3);
+        SCOPED_TRACE(testing::Message() << c.colliders << " colliders over " << c.staticBoxes << " boxes");
+        const size_t cuts = errors.Count("refuses by layer");
+        EXPECT_EQ(c.cut ? 1u : 0u, cuts);
+        EXPECT_EQ(c.cut ? 1u : 0u, errors.errors.size());
+        EXPECT_EQ(c.cut ? 65536 : 0, scene->GetExtraRefusedChildPairsLastStep());
+    }
+}
+
+// A query counts toward a pile along its path only the objects its own
+// filter lets through: zones a controller or a ray passes (triggers, solid
+// ones of a group it masks, triggers rays do not hit), however many hold its
+// path, hide nothing beyond them.
+TEST_F(KitBudgetTest, QueriesPassObjectsTheyRefuseWhateverTheirCount)
+{
+    const uint32_t masked = ~(1u << 7);
+    for (bool trigger : {true, false})
+        for (bool wallFirst : {true, false})
+        {
+            ReplaceScene();
+            const auto makeZones = [&] {
+                Zones(140, 0.01f, trigger, trigger ? 0 : 7, false, trigger ? uint32_t(kShapeDisableRaycasting) : 0u);
+            };
+            if (!wallFirst)
+                makeZones();
+            ASSERT_NE(nullptr, FixedBox(Vector3f(0.1f, 3, 3), Vector3f(2.1f, 1.5f, 0)));
+            if (wallFirst)
+                makeZones();
+            Run(1);
+            errors.errors.clear();
+            SCOPED_TRACE(testing::Message() << (trigger ? "trigger" : "masked") << " zones, wall "
+                                            << (wallFirst ? "first" : "last"));
+            EXPECT_NEAR(1.5f, WalkAlongX(0.0f, masked), 0.05f);
+            RaycastHit hit;
+            EXPECT_TRUE(
+                scene->RaycastClosestShape(Vector3f(0, 2.8f, 0.05f), Vector3f(1, 0, 0), kAllShapes, masked, 100.0f, hit));
+            EXPECT_NEAR(2.0f, hit.distance, 0.01f);
+            EXPECT_EQ(0u, errors.errors.size());
+        }
+    for (bool moving : {false, true})
+    {
+        ReplaceScene();
+        Zones(300, 0.01f, true, 0, moving, kShapeDisableRaycasting);
+        ASSERT_NE(nullptr, FixedBox(Vector3f(0.5f, 0.5f, 0.5f), Vector3f(0, 0, 10)));
+        Run(1);
+        RaycastHit hit;
+        EXPECT_TRUE(scene->RaycastClosestShape(Vector3f(0.1f, 0.1f, 0), Vector3f(0, 0, 1), kAllShapes, ~0u, 100.0f,
+                                               hit))
+            << (moving ? "kinematic" : "static");
+        EXPECT_NEAR(9.5f, hit.distance, 0.01f);
+    }
 }
 
 } // namespace
