@@ -452,6 +452,14 @@ public:
     // triangles meet this (262,144 nodes a query, under a millisecond).
     static constexpr int64_t kNodesPerTriangle = 64;
 
+    // A step's pair of objects tests this many triangles (and their nodes)
+    // of its own before it draws on the budget: a crate on a mesh ground
+    // tests some 70, so honest bodies are never cut, however many, and a
+    // pile elsewhere spends only what it tests past its pairs' shares. The
+    // broadphase bounds the pairs of each body, so a step's own shares stay
+    // in proportion to the bodies stored.
+    static constexpr int64_t kFreeTrianglesPerPair = 128;
+
     void BeginStep();
     void EndStep();
     // A query charges its own allowance, in or between steps; what the
@@ -461,7 +469,13 @@ public:
     // Whether a shape's walk of its triangles may begin: false while
     // neither a step nor a query runs ...
     bool Running() const { return m_Running; }
-    // ... and false, noted, once the step's budget is spent.
+    // A step's walk for the pair of the two objects begins (null: a walk of
+    // no pair, which has no share). A pair's walks (a body's colliders over
+    // a mesh) come one after another, so a pair not seen just before starts
+    // its share.
+    void BeginPair(const void* objectA, const void* objectB);
+    // ... and false, noted, once the pair's share and the step's budget
+    // are spent.
     bool Open();
     // Counts one triangle about to be tested; false when it is left out.
     bool Charge();
@@ -471,10 +485,22 @@ public:
     // trigger's pair stops at its first touching triangle).
     bool TriggerOpen();
     bool ChargeTrigger();
-    int64_t GetTestedLastStep() const { return m_Tested; }
+    // Tested within the pairs' shares and from the budget.
+    int64_t GetTestedLastStep() const { return m_Tested + m_OwnTested; }
     int64_t GetTestedLastQuery() const { return m_QueryTested; }
 
 private:
+    // What the pair being walked has left of its share.
+    struct PairShare
+    {
+        const void* objects[2] = {nullptr, nullptr};
+        int64_t triangles = 0;
+        int64_t nodes = 0;
+    };
+
+    PairShare m_Share;
+    PairShare m_StepShare;
+    int64_t m_OwnTested = 0;
     int64_t m_Tested = 0;
     int64_t m_Nodes = 0;
     int64_t m_TriggerTested = 0;
@@ -538,6 +564,12 @@ public:
     // A heap of a thousand such crates spends at most 3,528 a step; the
     // budget's manifolds hold some 30 MB.
     static constexpr int64_t kExtraPairsPerStep = 8192;
+    // Past its first few, a pair draws on its actors' own allowances, this
+    // many a step for each of an actor's colliders across all its pairs,
+    // and only then on the budget: a plank of twenty colliders lying on a
+    // floor is never cut, whatever a pile elsewhere spent, and the step's
+    // own allowances stay in proportion to the colliders stored.
+    static constexpr int64_t kOwnPairsPerCollider = 1;
 
     // A pair the filter refuses costs only its visit (a tree walk and the
     // filter's question, some 70 ns), but two piled bodies on layers that
@@ -554,7 +586,7 @@ public:
     // Whether a child pair of these two actors may be made; charges it
     // unless it is among the first of their pair. Outside a step always
     // true.
-    bool Charge(const void* actorA, const void* actorB);
+    bool Charge(const void* actorA, int64_t collidersA, const void* actorB, int64_t collidersB);
     // Whether the walk of these two actors' children may go on past a pair
     // the filter refused; charges the visit unless it is among the first
     // freeRefused of their pair. Outside a step always true.
@@ -565,8 +597,13 @@ public:
 private:
     // Starts the counts of a new pair of actors when these are not the last.
     void Meet(const void* actorA, const void* actorB);
+    // Draws one pair on the actor's own allowance; false once it is spent.
+    bool DrawOwn(const void* actor, int64_t colliders);
 
+    // Pairs past their actor pair's first few, and those of them drawn on
+    // the actors' own allowances rather than the budget.
     int64_t m_Extra = 0;
+    int64_t m_ExtraOwn = 0;
     int64_t m_ExtraRefused = 0;
     int64_t m_StepsCut = 0;
     bool m_Running = false;
@@ -574,6 +611,8 @@ private:
     const void* m_LastActors[2] = {nullptr, nullptr};
     int m_PairsOfLastActors = 0;
     int64_t m_RefusedOfLastActors = 0;
+    // What each actor drew on its own allowance this step.
+    std::unordered_map<const void*, int64_t> m_OwnDrawn;
 };
 
 // What becomes of a pair of two touching actors' children: made, refused by

@@ -24,6 +24,8 @@ void ErrOnFirstCut(bool leftOut, int64_t& cuts, const char* message)
 
 void TriangleMeter::BeginStep()
 {
+    m_Share = PairShare();
+    m_OwnTested = 0;
     m_Tested = 0;
     m_Nodes = 0;
     m_TriggerTested = 0;
@@ -45,6 +47,8 @@ void TriangleMeter::BeginQuery()
     m_StepNodes = m_Nodes;
     m_StepRunning = m_Running;
     m_StepLeftOut = m_LeftOut;
+    m_StepShare = m_Share;
+    m_Share = PairShare();
     m_Tested = 0;
     m_Nodes = 0;
     m_Budget = kTrianglesPerQuery;
@@ -63,11 +67,29 @@ void TriangleMeter::EndQuery()
     m_Nodes = m_StepNodes;
     m_Budget = kTrianglesPerStep;
     m_LeftOut = m_StepLeftOut;
+    m_Share = m_StepShare;
     m_Running = m_StepRunning;
+}
+
+void TriangleMeter::BeginPair(const void* objectA, const void* objectB)
+{
+    if (objectA == nullptr || objectB == nullptr)
+    {
+        m_Share = PairShare();
+        return;
+    }
+    if (objectA == m_Share.objects[0] && objectB == m_Share.objects[1])
+        return;
+    m_Share.objects[0] = objectA;
+    m_Share.objects[1] = objectB;
+    m_Share.triangles = kFreeTrianglesPerPair;
+    m_Share.nodes = kFreeTrianglesPerPair * kNodesPerTriangle;
 }
 
 bool TriangleMeter::Open()
 {
+    if (m_Share.triangles > 0)
+        return true;
     if (m_Tested < m_Budget && m_Nodes <= m_Budget * kNodesPerTriangle)
         return true;
     m_LeftOut = true;
@@ -76,6 +98,11 @@ bool TriangleMeter::Open()
 
 bool TriangleMeter::ChargeNodes(int64_t nodes)
 {
+    const int64_t own = std::min(nodes, m_Share.nodes);
+    m_Share.nodes -= own;
+    nodes -= own;
+    if (nodes == 0)
+        return true;
     m_Nodes += nodes;
     if (m_Nodes <= m_Budget * kNodesPerTriangle)
         return true;
@@ -85,6 +112,12 @@ bool TriangleMeter::ChargeNodes(int64_t nodes)
 
 bool TriangleMeter::Charge()
 {
+    if (m_Share.triangles > 0)
+    {
+        --m_Share.triangles;
+        ++m_OwnTested;
+        return true;
+    }
     if (!Open())
         return false;
     ++m_Tested;
@@ -110,12 +143,14 @@ bool TriangleMeter::ChargeTrigger()
 void ChildPairMeter::BeginStep()
 {
     m_Extra = 0;
+    m_ExtraOwn = 0;
     m_ExtraRefused = 0;
     m_LeftOut = false;
     m_Running = true;
     m_LastActors[0] = m_LastActors[1] = nullptr;
     m_PairsOfLastActors = 0;
     m_RefusedOfLastActors = 0;
+    m_OwnDrawn.clear();
 }
 
 void ChildPairMeter::EndStep()
@@ -138,7 +173,16 @@ void ChildPairMeter::Meet(const void* actorA, const void* actorB)
     m_RefusedOfLastActors = 0;
 }
 
-bool ChildPairMeter::Charge(const void* actorA, const void* actorB)
+bool ChildPairMeter::DrawOwn(const void* actor, int64_t colliders)
+{
+    int64_t& drawn = m_OwnDrawn[actor];
+    if (drawn >= kOwnPairsPerCollider * colliders)
+        return false;
+    ++drawn;
+    return true;
+}
+
+bool ChildPairMeter::Charge(const void* actorA, int64_t collidersA, const void* actorB, int64_t collidersB)
 {
     if (!m_Running)
         return true;
@@ -148,11 +192,13 @@ bool ChildPairMeter::Charge(const void* actorA, const void* actorB)
         ++m_PairsOfLastActors;
         return true;
     }
-    if (m_Extra >= kExtraPairsPerStep)
+    const bool own = DrawOwn(actorA, collidersA) || DrawOwn(actorB, collidersB);
+    if (!own && m_Extra - m_ExtraOwn >= kExtraPairsPerStep)
     {
         m_LeftOut = true;
         return false;
     }
+    m_ExtraOwn += own ? 1 : 0;
     ++m_Extra;
     return true;
 }
@@ -333,14 +379,21 @@ struct TriangleUntilTouching final : StoppableTriangles
     TriangleMeter& m_Meter;
 };
 
+// The contact points of the pair whose walk of a concave shape this is;
+// null for a walk of no pair (a sweep's).
+btPersistentManifold* PairOf(btTriangleCallback* callback)
+{
+    const auto* convex = dynamic_cast<const btConvexTriangleCallback*>(callback);
+    return convex == nullptr ? nullptr : convex->m_manifoldPtr;
+}
+
 // The contact points of a trigger's pair with a concave shape, when the walk
 // is one.
 btPersistentManifold* TriggerPairOf(btTriangleCallback* callback)
 {
-    const auto* convex = dynamic_cast<const btConvexTriangleCallback*>(callback);
-    if (convex == nullptr || convex->m_manifoldPtr == nullptr)
+    btPersistentManifold* pair = PairOf(callback);
+    if (pair == nullptr)
         return nullptr;
-    btPersistentManifold* pair = convex->m_manifoldPtr;
     const bool trigger = pair->getBody0()->getUserIndex() == kObjectTrigger ||
                          pair->getBody1()->getUserIndex() == kObjectTrigger;
     return trigger ? pair : nullptr;
@@ -420,6 +473,8 @@ template <class Concave> struct Metered final : Concave
             WalkTriangles(*this, untilTouching, low, high);
             return;
         }
+        const btPersistentManifold* pair = PairOf(callback);
+        meter->BeginPair(pair != nullptr ? pair->getBody0() : nullptr, pair != nullptr ? pair->getBody1() : nullptr);
         if (!meter->Open())
             return;
         MeteredTriangles metered(*callback, *meter);

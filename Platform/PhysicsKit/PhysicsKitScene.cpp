@@ -158,8 +158,9 @@ ChildPairVerdict ConsiderChildPair(const btCollisionShape* a, const btCollisionS
                    ? ChildPairVerdict::kFiltered
                    : ChildPairVerdict::kFilteredOverBudget;
     }
-    return scene.childPairMeter.Charge(shapeA->actor, shapeB->actor) ? ChildPairVerdict::kMade
-                                                                       : ChildPairVerdict::kOverBudget;
+    const bool made = scene.childPairMeter.Charge(shapeA->actor, int64_t(shapeA->actor->shapes.size()),
+                                                  shapeB->actor, int64_t(shapeB->actor->shapes.size()));
+    return made ? ChildPairVerdict::kMade : ChildPairVerdict::kOverBudget;
 }
 
 namespace

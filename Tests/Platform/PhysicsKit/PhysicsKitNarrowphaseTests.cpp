@@ -209,9 +209,10 @@ TEST_F(NarrowphaseTest, TrianglesTestedAStepAreBoundedWhateverTheCollidersNaming
 
 // Two bodies whose N colliders each lie at one place would pair N x N
 // colliders, each pair with a manifold of its own. A step tests the first
-// eight pairs of each two bodies and a bounded number more: ten colliders
-// each are tested whole, two and four hundred cost the same bounded work
-// with one error, and a floor under ten thousand single boxes (as many
+// eight pairs of each two bodies, one more for each collider of the two,
+// and a bounded number more: ten colliders each are tested whole, two and
+// four hundred cost the budget and their colliders with one error, and a
+// floor under ten thousand single boxes (as many
 // pairs of bodies as that) spends nothing of it.
 TEST_F(NarrowphaseTest, ColliderPairsOfTouchingBodiesAStepAreBoundedWhateverTheirColliders)
 {
@@ -234,7 +235,6 @@ TEST_F(NarrowphaseTest, ColliderPairsOfTouchingBodiesAStepAreBoundedWhateverThei
         desc.shapeCount = colliders;
         return scene->CreateActor(desc);
     };
-    int64_t boundedWork = 0;
     for (int colliders : {10, 200, 400})
     {
         SCOPED_TRACE(std::to_string(colliders) + " colliders a body");
@@ -253,9 +253,7 @@ TEST_F(NarrowphaseTest, ColliderPairsOfTouchingBodiesAStepAreBoundedWhateverThei
         }
         EXPECT_LT(tested, colliders * colliders / 4);
         EXPECT_EQ(1u, errors.Count(kBudgetError));
-        if (boundedWork == 0)
-            boundedWork = tested;
-        EXPECT_EQ(boundedWork, tested) << "two hundred colliders and four hundred cost the same";
+        EXPECT_EQ(8192 + 2 * colliders, tested) << "the step's budget and each body's own allowance, one a collider";
         Run(2);
         EXPECT_EQ(1u, errors.Count(kBudgetError)) << "one error a scene";
         EXPECT_TRUE(std::isfinite(second->GetGlobalPose().position.y));
@@ -277,8 +275,8 @@ TEST_F(NarrowphaseTest, ColliderPairsOfTouchingBodiesAStepAreBoundedWhateverThei
 // A body of N colliders over N static boxes at one place: N pairs of
 // actors, each pairing its static box with every collider. The first eight
 // of each pair are free: ten over ten test two more each, with no error;
-// three hundred over three hundred spend the step's budget whole, with one
-// error, and stop there.
+// three hundred over three hundred spend the actors' own allowances and
+// the step's budget whole, with one error, and stop there.
 TEST_F(NarrowphaseTest, ColliderPairsOfABodyOverStaticBoxesAreBoundedAlike)
 {
     BodyDesc body;
@@ -309,7 +307,9 @@ TEST_F(NarrowphaseTest, ColliderPairsOfABodyOverStaticBoxesAreBoundedAlike)
         Run(1);
         const bool withinBudget = colliders == 10;
         const int64_t stepBudget = 8192;
-        EXPECT_EQ(withinBudget ? 10 * (10 - 8) : stepBudget, scene->GetExtraChildPairsTestedLastStep());
+        // Past the budget, also the body's own allowance and each box's.
+        EXPECT_EQ(withinBudget ? 10 * (10 - 8) : stepBudget + 2 * colliders,
+                  scene->GetExtraChildPairsTestedLastStep());
         EXPECT_EQ(withinBudget ? 0u : 1u, errors.Count(kBudgetError));
         EXPECT_TRUE(std::isfinite(actor->GetGlobalPose().position.y));
     }
@@ -875,6 +875,61 @@ TEST_F(NarrowphaseTest, DISABLED_HonestCratesSideBySideOnMeshGrounds)
             fallen += c->GetGlobalPose().position.y < 0.0f;
         std::printf("%d grounds, %zu crates: %d fell through, triangles last step %lld, errors %zu\n", grounds,
                     crates.size(), fallen, (long long)scene->GetTrianglesTestedLastStep(), errors.errors.size());
+    }
+}
+
+// Each pair tests its own share of triangles before the step's budget:
+// honest crates side by side on mesh grounds, more of them than the budget
+// would hold, all stay up, and so does a crate on a ground of its own while
+// a slab over a hundred copies of a ground spends the budget, made before
+// the crate or after.
+TEST_F(NarrowphaseTest, HonestCratesOnMeshGroundsStayUpWhateverTheirCountOrAPileBeside)
+{
+    BodyDesc body;
+    body.mass = 1.0f;
+    body.massSpaceInertia = Vector3f(1, 1, 1);
+    ShapeDesc crate;
+    crate.type = kShapeBox;
+    crate.dimensions = Vector3f(0.45f, 0.45f, 0.45f);
+    ShapeDesc ground;
+    ground.type = kShapeMesh;
+    ground.triangleMesh = mesh;
+    std::vector<Actor*> crates;
+    for (int g = 0; g < 5; ++g)
+    {
+        const float x0 = kSide * float(g);
+        ASSERT_NE(nullptr, Make(ground, Vector3f(x0, 0, 0), nullptr));
+        for (int i = 0; i < 15; ++i)
+            for (int k = 0; k < 15; ++k)
+                crates.push_back(Make(crate, Vector3f(x0 - 7.0f + float(i), 0.45f, -7.0f + float(k)), &body));
+    }
+    Run(1);
+    EXPECT_GT(scene->GetTrianglesTestedLastStep(), 32768) << "more than the step's budget";
+    Run(9);
+    int fallen = 0;
+    for (Actor* c : crates)
+        fallen += c->GetGlobalPose().position.y < 0.4f ? 1 : 0; // 0.25 a fall of ten steps
+    EXPECT_EQ(0, fallen);
+    EXPECT_EQ(0u, errors.errors.size());
+
+    for (bool pileFirst : {true, false})
+    {
+        ReplaceScene();
+        const auto makePile = [&] {
+            for (int i = 0; i < 100; ++i)
+                ASSERT_NE(nullptr, Ground(kMeshGround));
+            ASSERT_NE(nullptr, Slab(false));
+        };
+        if (pileFirst)
+            makePile();
+        ASSERT_NE(nullptr, Make(ground, Vector3f(100, 0, 0), nullptr));
+        Actor* honest = Make(crate, Vector3f(100.3f, 0.45f, 0.2f), &body);
+        ASSERT_NE(nullptr, honest);
+        if (!pileFirst)
+            makePile();
+        Run(15);
+        EXPECT_NEAR(0.45f, honest->GetGlobalPose().position.y, 0.05f) << (pileFirst ? "pile first" : "pile after");
+        EXPECT_EQ(1u, errors.Count(kBudgetError)) << "the pile is cut";
     }
 }
 

@@ -454,4 +454,48 @@ TEST_F(KitBudgetTest, QueriesPassObjectsTheyRefuseWhateverTheirCount)
     }
 }
 
+// A plank of twenty colliders lying on a floor draws on its own allowance
+// of child pairs: two piled bodies elsewhere that spend the step's budget,
+// made before it or after, never tip it over.
+TEST_F(KitBudgetTest, AnHonestPlankKeepsItsPairsBesideAPile)
+{
+    for (bool pileFirst : {true, false})
+    {
+        ReplaceScene();
+        ASSERT_NE(nullptr, FixedBox(Vector3f(50, 0.5f, 50), Vector3f(0, -0.5f, 0)));
+        const auto makePile = [&] {
+            ASSERT_NE(nullptr, PileBody(200, 0, Vector3f(30, 0.5f, 30), true));
+            ASSERT_NE(nullptr, PileBody(200, 0, Vector3f(30.3f, 0.8f, 30), true));
+        };
+        if (pileFirst)
+            makePile();
+        BodyDesc body;
+        body.mass = 1.0f;
+        body.massSpaceInertia = Vector3f(1, 1, 1);
+        std::vector<ShapeDesc> boxes(20);
+        std::vector<const ShapeDesc*> shapes;
+        for (size_t i = 0; i < boxes.size(); ++i)
+        {
+            boxes[i].type = kShapeBox;
+            boxes[i].dimensions = Vector3f(0.25f, 0.1f, 0.25f);
+            boxes[i].localPose.position = Vector3f(0.5f * float(i) - 4.75f, 0, 0);
+            shapes.push_back(&boxes[i]);
+        }
+        ActorDesc desc;
+        desc.body = &body;
+        desc.shapes = shapes.data();
+        desc.shapeCount = int(shapes.size());
+        desc.globalPose.position = Vector3f(0, 0.1f, 0);
+        Actor* plank = scene->CreateActor(desc);
+        ASSERT_NE(nullptr, plank);
+        if (!pileFirst)
+            makePile();
+        Run(60);
+        const Pose pose = plank->GetGlobalPose();
+        EXPECT_NEAR(0.1f, pose.position.y, 0.02f) << (pileFirst ? "pile first" : "pile after");
+        EXPECT_NEAR(1.0f, std::fabs(pose.rotation.w), 0.01f) << "level";
+        EXPECT_EQ(1u, errors.Count("Physics contact budget exceeded")) << "the pile is cut";
+    }
+}
+
 } // namespace
