@@ -968,6 +968,9 @@ public:
     // The pairs of colliders of touching bodies held at the end of the last
     // step (each with its contacts), bounded as those a step makes.
     int64_t GetChildPairsHeldLastStep() const;
+    // The same for the pairs the layer filter (or an ignored pair) refused:
+    // those visited past each pair of bodies' free share.
+    int64_t GetExtraRefusedChildPairsLastStep() const;
     // Objects the broadphase's searches for pairs have met since the scene
     // was made: its work, which a pile bounds.
     int64_t GetBroadphaseWork() const;

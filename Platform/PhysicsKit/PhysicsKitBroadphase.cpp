@@ -473,6 +473,10 @@ bool KitBroadphase::WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBro
             continue;
         }
         btDbvtProxy* proxy = static_cast<btDbvtProxy*>(node->data);
+        // An object the query refuses (a trigger a ray passes, a group it
+        // masks) would be passed by its callback: it fills no pile.
+        if (m_QueryLayers != nullptr && !m_QueryLayers->MayMeet(*static_cast<btCollisionObject*>(proxy->m_clientObject)))
+            continue;
         SeeChildTree(*proxy);
         if (Stretch(rayFrom, callback, proxy->m_aabbMin, proxy->m_aabbMax, aabbMin, aabbMax, enter, leave))
         {

@@ -166,7 +166,7 @@ public:
 private:
     void RemoveChildAlgorithms();
     // The pairs held from earlier steps, charged first (in their order) and
-    // refreshed; those past the step's budget go.
+    // refreshed; those past the step's budget or now refused by the filter go.
     void ChargeHeldPairs(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
                          btManifoldResult& result);
     void WalkChildTrees(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
@@ -176,6 +176,8 @@ private:
                     const btCollisionObjectWrapper* body1, const btDispatcherInfo& info, btManifoldResult& result);
     void DropPairsApart(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
                         btScalar threshold);
+    // A child pair's algorithm and its manifold, when the pair holds one.
+    void ForgetPair(int index0, int index1);
 
     std::unique_ptr<btHashedSimplePairCache> m_Pairs = std::make_unique<btHashedSimplePairCache>();
     int m_Revision0;
@@ -223,8 +225,11 @@ void CompoundPairs::ChargeHeldPairs(const btCollisionObjectWrapper* body0, const
         auto* algorithm = static_cast<btCollisionAlgorithm*>(pairs[i].m_userPointer);
         if (algorithm == nullptr)
             continue;
-        if (ConsiderChildPair(CompoundOf(body0).getChildShape(pairs[i].m_indexA),
-                              CompoundOf(body1).getChildShape(pairs[i].m_indexB)) == ChildPairVerdict::kOverBudget)
+        const ChildPairVerdict verdict = ConsiderChildPair(CompoundOf(body0).getChildShape(pairs[i].m_indexA),
+                                                           CompoundOf(body1).getChildShape(pairs[i].m_indexB));
+        // Past the budget, or refused by the filter now (an ignored pair, a
+        // group changed): its contacts would go on holding the bodies apart.
+        if (verdict != ChildPairVerdict::kMade)
         {
             FreeAlgorithm(algorithm);
             over.emplace_back(pairs[i].m_indexA, pairs[i].m_indexB);
@@ -292,8 +297,12 @@ bool CompoundPairs::PairLeaves(int index0, int index1, const btCollisionObjectWr
     const PlacedChild child1(body1, index1, 0.0f);
     const bool closestPoints = result.m_closestPointDistanceThreshold > 0.0f;
     btSimplePair* held = closestPoints ? nullptr : m_Pairs->findPair(index0, index1);
-    // A pair over budget ends the walk; one the filter refuses is passed by.
+    // A pair over budget ends the walk; one the filter refuses is passed by
+    // (or ends the walk, once the step's refused visits are spent), and
+    // loses what it made while the filter let it be.
     const ChildPairVerdict verdict = ConsiderChildPair(child0.shape, child1.shape, held != nullptr);
+    if (IsFiltered(verdict))
+        ForgetPair(index0, index1);
     if (verdict != ChildPairVerdict::kMade)
         return verdict == ChildPairVerdict::kFiltered;
     if (!TestAabbAgainstAabb2(child0.low, child0.high, child1.low, child1.high))
@@ -326,6 +335,18 @@ bool CompoundPairs::PairLeaves(int index0, int index1, const btCollisionObjectWr
     if (closestPoints)
         FreeAlgorithm(algorithm);
     return true;
+}
+
+// An ignored pair or a group changed while two colliders touch refuses a
+// pair made before: its contacts would go on holding the bodies apart.
+void CompoundPairs::ForgetPair(int index0, int index1)
+{
+    btSimplePair* pair = m_Pairs->findPair(index0, index1);
+    if (pair == nullptr)
+        return;
+    if (pair->m_userPointer != nullptr)
+        FreeAlgorithm(static_cast<btCollisionAlgorithm*>(pair->m_userPointer));
+    m_Pairs->removeOverlappingPair(index0, index1);
 }
 
 // Child pairs whose bounds no longer meet lose their algorithms (and their
@@ -380,9 +401,19 @@ private:
         m_Children.clear();
     }
     // The children held from earlier steps, charged first (in child order)
-    // and refreshed; those past the step's budget go.
+    // and refreshed; those past the step's budget or now refused by the filter go.
     void ChargeHeldChildren(const btCollisionObjectWrapper* compound, const btCollisionObjectWrapper* other,
                             btManifoldResult& result);
+    // A child's algorithm and its manifold, when it holds one: as
+    // CompoundPairs::ForgetPair, for a child the filter now refuses.
+    void ForgetChild(int index)
+    {
+        const auto held = m_Children.find(index);
+        if (held == m_Children.end())
+            return;
+        FreeAlgorithm(held->second);
+        m_Children.erase(held);
+    }
     // A child under the shape's bounds: false when no further pair may be made.
     bool PairChild(int index, const btCollisionObjectWrapper* compound, const btCollisionObjectWrapper* other,
                    const btDispatcherInfo& info, btManifoldResult& result);
@@ -451,7 +482,7 @@ void CompoundAgainstShape::ChargeHeldChildren(const btCollisionObjectWrapper* co
     for (auto child = m_Children.begin(); child != m_Children.end();)
     {
         const btCollisionShape* childShape = CompoundOf(compound).getChildShape(child->first);
-        if (ConsiderChildPair(other->getCollisionShape(), childShape) == ChildPairVerdict::kOverBudget)
+        if (ConsiderChildPair(other->getCollisionShape(), childShape) != ChildPairVerdict::kMade)
         {
             FreeAlgorithm(child->second);
             child = m_Children.erase(child);
@@ -472,6 +503,8 @@ bool CompoundAgainstShape::PairChild(int index, const btCollisionObjectWrapper* 
     const btCollisionShape* childShape = CompoundOf(compound).getChildShape(index);
     const ChildPairVerdict verdict =
         ConsiderChildPair(other->getCollisionShape(), childShape, held != m_Children.end());
+    if (IsFiltered(verdict))
+        ForgetChild(index);
     if (verdict != ChildPairVerdict::kMade)
         return verdict == ChildPairVerdict::kFiltered;
     const PlacedChild child(compound, index, threshold);

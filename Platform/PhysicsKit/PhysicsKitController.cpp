@@ -120,7 +120,7 @@ ExtendedVec3 Extended(const btVector3& v)
 // Sweeps meet what the controller may touch (see MayTouch) but what its
 // capsule starts inside of: it leaves that as it came in, unswept, but for
 // a fixed object it would go deeper into (see SweepSkips).
-struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback
+struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback, QueryLayers
 {
     SweepCallback(const btVector3& from, const btVector3& to, const ControllerImpl& controller, uint32_t groupMask)
         : ClosestConvexResultCallback(from, to), m_Controller(controller), m_GroupMask(groupMask),
@@ -131,9 +131,9 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
         const btCollisionObject& object = *static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return m_Controller.MayTouch(object, m_GroupMask) &&
-               !SweepSkips(*m_Controller.sweepShape, m_Start, m_End, object);
+        return MayMeet(object) && !SweepSkips(*m_Controller.sweepShape, m_Start, m_End, object);
     }
+    bool MayMeet(const btCollisionObject& object) const override { return m_Controller.MayTouch(object, m_GroupMask); }
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
     {
@@ -159,7 +159,7 @@ private:
     btTransform m_Start, m_End;
 };
 
-struct ProbeCallback final : btCollisionWorld::ClosestRayResultCallback
+struct ProbeCallback final : btCollisionWorld::ClosestRayResultCallback, QueryLayers
 {
     ProbeCallback(const btVector3& from, const btVector3& to, const ControllerImpl& controller, uint32_t groupMask)
         : ClosestRayResultCallback(from, to), m_Controller(controller), m_GroupMask(groupMask)
@@ -168,8 +168,9 @@ struct ProbeCallback final : btCollisionWorld::ClosestRayResultCallback
 
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
-        return m_Controller.MayTouch(*static_cast<const btCollisionObject*>(proxy->m_clientObject), m_GroupMask);
+        return MayMeet(*static_cast<const btCollisionObject*>(proxy->m_clientObject));
     }
+    bool MayMeet(const btCollisionObject& object) const override { return m_Controller.MayTouch(object, m_GroupMask); }
 
 private:
     const ControllerImpl& m_Controller;

@@ -452,6 +452,14 @@ public:
     // triangles meet this (262,144 nodes a query, under a millisecond).
     static constexpr int64_t kNodesPerTriangle = 64;
 
+    // A step's pair of objects tests this many triangles (and their nodes)
+    // of its own before it draws on the budget: a crate on a mesh ground
+    // tests some 70, so honest bodies are never cut, however many, and a
+    // pile elsewhere spends only what it tests past its pairs' shares. The
+    // broadphase bounds the pairs of each body, so a step's own shares stay
+    // in proportion to the bodies stored.
+    static constexpr int64_t kFreeTrianglesPerPair = 128;
+
     void BeginStep();
     void EndStep();
     // A query charges its own allowance, in or between steps; what the
@@ -461,7 +469,13 @@ public:
     // Whether a shape's walk of its triangles may begin: false while
     // neither a step nor a query runs ...
     bool Running() const { return m_Running; }
-    // ... and false, noted, once the step's budget is spent.
+    // A step's walk for the pair of the two objects begins (null: a walk of
+    // no pair, which has no share). A pair's walks (a body's colliders over
+    // a mesh) come one after another, so a pair not seen just before starts
+    // its share.
+    void BeginPair(const void* objectA, const void* objectB);
+    // ... and false, noted, once the pair's share and the step's budget
+    // are spent.
     bool Open();
     // Counts one triangle about to be tested; false when it is left out.
     bool Charge();
@@ -471,10 +485,22 @@ public:
     // trigger's pair stops at its first touching triangle).
     bool TriggerOpen();
     bool ChargeTrigger();
-    int64_t GetTestedLastStep() const { return m_Tested; }
+    // Tested within the pairs' shares and from the budget.
+    int64_t GetTestedLastStep() const { return m_Tested + m_OwnTested; }
     int64_t GetTestedLastQuery() const { return m_QueryTested; }
 
 private:
+    // What the pair being walked has left of its share.
+    struct PairShare
+    {
+        const void* objects[2] = {nullptr, nullptr};
+        int64_t triangles = 0;
+        int64_t nodes = 0;
+    };
+
+    PairShare m_Share;
+    PairShare m_StepShare;
+    int64_t m_OwnTested = 0;
     int64_t m_Tested = 0;
     int64_t m_Nodes = 0;
     int64_t m_TriggerTested = 0;
@@ -546,6 +572,22 @@ public:
     // extra allowance (524,288), as a mesh's walk counts its tree's nodes.
     static constexpr int64_t kFreeNodesPerActorPair = 512;
     static constexpr int64_t kNodesPerPair = 64;
+    // Past its first few, a pair draws on its actors' own allowances, this
+    // many a step for each of an actor's colliders across all its pairs,
+    // and only then on the budget: a plank of twenty colliders lying on a
+    // floor is never cut, whatever a pile elsewhere spent, and the step's
+    // own allowances stay in proportion to the colliders stored.
+    static constexpr int64_t kOwnPairsPerCollider = 1;
+
+    // A pair the filter refuses costs only its visit (a tree walk and the
+    // filter's question, some 70 ns), but two piled bodies on layers that
+    // never collide visit the product of their colliders: a pair of actors
+    // visits free as many as this for each collider of its smaller actor
+    // (two ragdolls of twenty at one place visit 400), ...
+    static constexpr int64_t kFreeRefusedPerCollider = 32;
+    // ... and the scene's step then as many as this more, a few
+    // milliseconds.
+    static constexpr int64_t kExtraRefusedPerStep = 65536;
 
     void BeginStep();
     void EndStep();
@@ -554,12 +596,17 @@ public:
     // true. A pair held from an earlier step is charged again each step
     // before its actors' walk, so that what a step holds is bounded as what
     // it makes: a pile moving through another keeps no more.
-    bool Charge(const void* actorA, const void* actorB);
+    bool Charge(const void* actorA, int64_t collidersA, const void* actorB, int64_t collidersB);
     // Whether a walk of these two actors' children may go on after
     // visiting `nodes` more node pairs; charges those past the free ones.
     bool ChargeNodes(const void* actorA, const void* actorB, int64_t nodes);
+    // Whether the walk of these two actors' children may go on past a pair
+    // the filter refused; charges the visit unless it is among the first
+    // freeRefused of their pair. Outside a step always true.
+    bool ChargeRefused(const void* actorA, const void* actorB, int64_t freeRefused);
     int64_t GetExtraLastStep() const { return m_Extra; }
     int64_t GetExtraNodesLastStep() const { return m_ExtraNodes; }
+    int64_t GetExtraRefusedLastStep() const { return m_ExtraRefused; }
     // The child pairs held (with their manifolds) at the end of the step.
     void Hold(int64_t pairs)
     {
@@ -572,8 +619,15 @@ private:
     // A compound pair's children are paired in one walk, so a pair of
     // actors not seen just before starts a new pair.
     void Meet(const void* actorA, const void* actorB);
+    // Draws one pair on the actor's own allowance; false once it is spent.
+    bool DrawOwn(const void* actor, int64_t colliders);
+
+    // Pairs past their actor pair's first few, and those of them drawn on
+    // the actors' own allowances rather than the budget.
     int64_t m_Extra = 0;
+    int64_t m_ExtraOwn = 0;
     int64_t m_ExtraNodes = 0;
+    int64_t m_ExtraRefused = 0;
     int64_t m_Held = 0;
     int64_t m_StepsCut = 0;
     bool m_Running = false;
@@ -581,17 +635,28 @@ private:
     const void* m_LastActors[2] = {nullptr, nullptr};
     int m_PairsOfLastActors = 0;
     int64_t m_NodesOfLastActors = 0;
+    int64_t m_RefusedOfLastActors = 0;
+    // What each actor drew on its own allowance this step.
+    std::unordered_map<const void*, int64_t> m_OwnDrawn;
 };
 
 // What becomes of a pair of two touching actors' children: made, refused by
 // the filter (their layers, an ignored pair), or refused by the step's
-// child-pair budget (and so every later pair of the two actors this step).
+// child-pair budget (and so every later pair of the two actors this step),
+// or refused by the filter when the step's refused visits are spent (the
+// same).
 enum class ChildPairVerdict
 {
     kMade,
     kFiltered,
     kOverBudget,
+    kFilteredOverBudget,
 };
+// Whether the filter refused the pair, whatever the budget says.
+inline bool IsFiltered(ChildPairVerdict verdict)
+{
+    return verdict == ChildPairVerdict::kFiltered || verdict == ChildPairVerdict::kFilteredOverBudget;
+}
 // Filters and meters a child pair of two touching actors (either a leaf
 // shape of a compound); a shape that is no kit shape is made. A pair held
 // from an earlier step was charged before the walk: it is only filtered.
@@ -656,6 +721,20 @@ private:
     std::vector<std::pair<btScalar, int>> m_Ends;
 };
 
+// The cheap part of a query callback's filter (layers, triggers, what the
+// object is), which the broadphase asks before it counts an object toward a
+// pile along the query's path: an object the query never meets fills no
+// pile. The callbacks' whole filters may cost a test of their own (whether
+// a sweep starts inside the object), which the pile cut bounds.
+class QueryLayers
+{
+public:
+    virtual bool MayMeet(const btCollisionObject& object) const = 0;
+
+protected:
+    ~QueryLayers() = default;
+};
+
 struct KitBroadphase final : btDbvtBroadphase
 {
     KitBroadphase();
@@ -690,6 +769,9 @@ struct KitBroadphase final : btDbvtBroadphase
     void Refilter(btBroadphaseProxy* proxy, btDispatcher* dispatcher);
     void DropPairsApart(btBroadphaseProxy* proxy, btDispatcher* dispatcher) { m_Pairs->DropPairsApart(proxy, dispatcher); }
     void ForgetContactPointsOf(const btBroadphaseProxy* proxy) { m_Pairs->ForgetContactPointsOf(proxy); }
+    // The running query's layers, from its start to its end (null: none).
+    void SetQueryLayers(const QueryLayers* layers) { m_QueryLayers = layers; }
+    const QueryLayers* GetQueryLayers() const { return m_QueryLayers; }
 
 private:
     void JoinWaiting() const;
@@ -747,6 +829,7 @@ private:
     PathDepth m_ChildDepth{KitPairCache::kPileOverlaps};
     int64_t m_QueryLeavesMet = 0;
     int64_t m_QueriesCut = 0;
+    const QueryLayers* m_QueryLayers = nullptr;
 };
 
 // Bullet's trees (the broadphase's, a compound's) put a leaf beside the

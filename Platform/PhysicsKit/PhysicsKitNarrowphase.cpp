@@ -24,6 +24,8 @@ void ErrOnFirstCut(bool leftOut, int64_t& cuts, const char* message)
 
 void TriangleMeter::BeginStep()
 {
+    m_Share = PairShare();
+    m_OwnTested = 0;
     m_Tested = 0;
     m_Nodes = 0;
     m_TriggerTested = 0;
@@ -45,6 +47,8 @@ void TriangleMeter::BeginQuery()
     m_StepNodes = m_Nodes;
     m_StepRunning = m_Running;
     m_StepLeftOut = m_LeftOut;
+    m_StepShare = m_Share;
+    m_Share = PairShare();
     m_Tested = 0;
     m_Nodes = 0;
     m_Budget = kTrianglesPerQuery;
@@ -63,11 +67,29 @@ void TriangleMeter::EndQuery()
     m_Nodes = m_StepNodes;
     m_Budget = kTrianglesPerStep;
     m_LeftOut = m_StepLeftOut;
+    m_Share = m_StepShare;
     m_Running = m_StepRunning;
+}
+
+void TriangleMeter::BeginPair(const void* objectA, const void* objectB)
+{
+    if (objectA == nullptr || objectB == nullptr)
+    {
+        m_Share = PairShare();
+        return;
+    }
+    if (objectA == m_Share.objects[0] && objectB == m_Share.objects[1])
+        return;
+    m_Share.objects[0] = objectA;
+    m_Share.objects[1] = objectB;
+    m_Share.triangles = kFreeTrianglesPerPair;
+    m_Share.nodes = kFreeTrianglesPerPair * kNodesPerTriangle;
 }
 
 bool TriangleMeter::Open()
 {
+    if (m_Share.triangles > 0)
+        return true;
     if (m_Tested < m_Budget && m_Nodes <= m_Budget * kNodesPerTriangle)
         return true;
     m_LeftOut = true;
@@ -76,6 +98,11 @@ bool TriangleMeter::Open()
 
 bool TriangleMeter::ChargeNodes(int64_t nodes)
 {
+    const int64_t own = std::min(nodes, m_Share.nodes);
+    m_Share.nodes -= own;
+    nodes -= own;
+    if (nodes == 0)
+        return true;
     m_Nodes += nodes;
     if (m_Nodes <= m_Budget * kNodesPerTriangle)
         return true;
@@ -85,6 +112,12 @@ bool TriangleMeter::ChargeNodes(int64_t nodes)
 
 bool TriangleMeter::Charge()
 {
+    if (m_Share.triangles > 0)
+    {
+        --m_Share.triangles;
+        ++m_OwnTested;
+        return true;
+    }
     if (!Open())
         return false;
     ++m_Tested;
@@ -110,20 +143,24 @@ bool TriangleMeter::ChargeTrigger()
 void ChildPairMeter::BeginStep()
 {
     m_Extra = 0;
+    m_ExtraOwn = 0;
     m_ExtraNodes = 0;
+    m_ExtraRefused = 0;
     m_Held = 0;
     m_LeftOut = false;
     m_Running = true;
     m_LastActors[0] = m_LastActors[1] = nullptr;
     m_PairsOfLastActors = 0;
     m_NodesOfLastActors = 0;
+    m_RefusedOfLastActors = 0;
+    m_OwnDrawn.clear();
 }
 
 void ChildPairMeter::EndStep()
 {
     m_Running = false;
     ErrOnFirstCut(m_LeftOut, m_StepsCut,
-                  "Physics contact budget exceeded: a step pairs more colliders of touching bodies than a scene "
+                  "Physics contact budget exceeded: a step pairs (or refuses by layer) more colliders of touching bodies than a scene "
                   "allows (many colliders of two bodies overlap at one place); the pairs past it are left out");
 }
 
@@ -135,9 +172,19 @@ void ChildPairMeter::Meet(const void* actorA, const void* actorB)
     m_LastActors[1] = actorB;
     m_PairsOfLastActors = 0;
     m_NodesOfLastActors = 0;
+    m_RefusedOfLastActors = 0;
 }
 
-bool ChildPairMeter::Charge(const void* actorA, const void* actorB)
+bool ChildPairMeter::DrawOwn(const void* actor, int64_t colliders)
+{
+    int64_t& drawn = m_OwnDrawn[actor];
+    if (drawn >= kOwnPairsPerCollider * colliders)
+        return false;
+    ++drawn;
+    return true;
+}
+
+bool ChildPairMeter::Charge(const void* actorA, int64_t collidersA, const void* actorB, int64_t collidersB)
 {
     if (!m_Running)
         return true;
@@ -147,11 +194,13 @@ bool ChildPairMeter::Charge(const void* actorA, const void* actorB)
         ++m_PairsOfLastActors;
         return true;
     }
-    if (m_Extra >= kExtraPairsPerStep)
+    const bool own = DrawOwn(actorA, collidersA) || DrawOwn(actorB, collidersB);
+    if (!own && m_Extra - m_ExtraOwn >= kExtraPairsPerStep)
     {
         m_LeftOut = true;
         return false;
     }
+    m_ExtraOwn += own ? 1 : 0;
     ++m_Extra;
     return true;
 }
@@ -170,9 +219,33 @@ bool ChildPairMeter::ChargeNodes(const void* actorA, const void* actorB, int64_t
     return false;
 }
 
+bool ChildPairMeter::ChargeRefused(const void* actorA, const void* actorB, int64_t freeRefused)
+{
+    if (!m_Running)
+        return true;
+    Meet(actorA, actorB);
+    if (m_RefusedOfLastActors < freeRefused)
+    {
+        ++m_RefusedOfLastActors;
+        return true;
+    }
+    if (m_ExtraRefused >= kExtraRefusedPerStep)
+    {
+        m_LeftOut = true;
+        return false;
+    }
+    ++m_ExtraRefused;
+    return true;
+}
+
 int64_t Scene::GetExtraChildPairsTestedLastStep() const
 {
     return Impl(this).childPairMeter.GetExtraLastStep();
+}
+
+int64_t Scene::GetExtraRefusedChildPairsLastStep() const
+{
+    return Impl(this).childPairMeter.GetExtraRefusedLastStep();
 }
 
 int64_t Scene::GetTrianglesTestedLastStep() const
@@ -193,6 +266,31 @@ void KitWorld::performDiscreteCollisionDetection()
     m_Scene.childPairMeter.EndStep();
     m_Scene.triangleMeter.EndStep();
 }
+
+namespace
+{
+
+// The query callback's layers (the kit's callbacks offer them) for the
+// broadphase, from the query's start to its end; a query run from within
+// another's callback restores the outer one's.
+class LayersOfQuery
+{
+public:
+    LayersOfQuery(KitBroadphase& broadphase, const QueryLayers* layers)
+        : m_Broadphase(broadphase), m_Outer(broadphase.GetQueryLayers())
+    {
+        m_Broadphase.SetQueryLayers(layers);
+    }
+    ~LayersOfQuery() { m_Broadphase.SetQueryLayers(m_Outer); }
+    LayersOfQuery(const LayersOfQuery&) = delete;
+    LayersOfQuery& operator=(const LayersOfQuery&) = delete;
+
+private:
+    KitBroadphase& m_Broadphase;
+    const QueryLayers* m_Outer;
+};
+
+} // namespace
 
 // Bullet's distance of the two cores (each shape less its margin): a core
 // within the object's margin of its core lies inside it. Cores that meet
@@ -289,14 +387,21 @@ struct TriangleUntilTouching final : StoppableTriangles
     TriangleMeter& m_Meter;
 };
 
+// The contact points of the pair whose walk of a concave shape this is;
+// null for a walk of no pair (a sweep's).
+btPersistentManifold* PairOf(btTriangleCallback* callback)
+{
+    const auto* convex = dynamic_cast<const btConvexTriangleCallback*>(callback);
+    return convex == nullptr ? nullptr : convex->m_manifoldPtr;
+}
+
 // The contact points of a trigger's pair with a concave shape, when the walk
 // is one.
 btPersistentManifold* TriggerPairOf(btTriangleCallback* callback)
 {
-    const auto* convex = dynamic_cast<const btConvexTriangleCallback*>(callback);
-    if (convex == nullptr || convex->m_manifoldPtr == nullptr)
+    btPersistentManifold* pair = PairOf(callback);
+    if (pair == nullptr)
         return nullptr;
-    btPersistentManifold* pair = convex->m_manifoldPtr;
     const bool trigger = pair->getBody0()->getUserIndex() == kObjectTrigger ||
                          pair->getBody1()->getUserIndex() == kObjectTrigger;
     return trigger ? pair : nullptr;
@@ -376,6 +481,8 @@ template <class Concave> struct Metered final : Concave
             WalkTriangles(*this, untilTouching, low, high);
             return;
         }
+        const btPersistentManifold* pair = PairOf(callback);
+        meter->BeginPair(pair != nullptr ? pair->getBody0() : nullptr, pair != nullptr ? pair->getBody1() : nullptr);
         if (!meter->Open())
             return;
         MeteredTriangles metered(*callback, *meter);
@@ -697,6 +804,7 @@ void KitWorld::rayTest(const btVector3& from, const btVector3& to, RayResultCall
 {
     MeteredQuery metered(m_Scene.triangleMeter);
     RayWalk walk(from, to, callback, m_Scene.triangleMeter);
+    LayersOfQuery layers(*m_Scene.broadphase, dynamic_cast<const QueryLayers*>(&callback));
     m_broadphasePairCache->rayTest(from, to, walk);
 }
 
@@ -710,6 +818,7 @@ void KitWorld::convexSweepTest(const btConvexShape* shape, const btTransform& fr
     btTransform turn(from.getRotation());
     shape->calculateTemporalAabb(turn, btVector3(0, 0, 0), angular, 1.0f, low, high);
     SweepWalk walk(*shape, from, to, callback, allowedPenetration);
+    LayersOfQuery layers(*m_Scene.broadphase, dynamic_cast<const QueryLayers*>(&callback));
     m_broadphasePairCache->rayTest(from.getOrigin(), to.getOrigin(), walk, low, high);
 }
 

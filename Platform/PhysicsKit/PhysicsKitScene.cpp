@@ -142,7 +142,8 @@ bool CombineShapeMaterials(btManifoldPoint& point, const btCollisionObjectWrappe
 } // namespace
 
 // The per-shape filter runs again for every child pair, and a step's child
-// pairs are metered here.
+// pairs are metered here, those it refuses too. A pair held from an earlier
+// step was charged before the walk: in the walk it is only filtered.
 ChildPairVerdict ConsiderChildPair(const btCollisionShape* a, const btCollisionShape* b, bool held)
 {
     const ShapeImpl* shapeA = ShapeOfLeaf(a);
@@ -151,9 +152,18 @@ ChildPairVerdict ConsiderChildPair(const btCollisionShape* a, const btCollisionS
         return ChildPairVerdict::kMade;
     SceneImpl& scene = *shapeA->actor->scene;
     if (!scene.ShapesMayCollide(shapeA, shapeB))
-        return ChildPairVerdict::kFiltered;
-    return held || scene.childPairMeter.Charge(shapeA->actor, shapeB->actor) ? ChildPairVerdict::kMade
-                                                                               : ChildPairVerdict::kOverBudget;
+    {
+        const size_t fewer = std::min(shapeA->actor->shapes.size(), shapeB->actor->shapes.size());
+        const int64_t freeRefused = ChildPairMeter::kFreeRefusedPerCollider * int64_t(fewer);
+        return scene.childPairMeter.ChargeRefused(shapeA->actor, shapeB->actor, freeRefused)
+                   ? ChildPairVerdict::kFiltered
+                   : ChildPairVerdict::kFilteredOverBudget;
+    }
+    if (held)
+        return ChildPairVerdict::kMade;
+    const bool made = scene.childPairMeter.Charge(shapeA->actor, int64_t(shapeA->actor->shapes.size()),
+                                                  shapeB->actor, int64_t(shapeB->actor->shapes.size()));
+    return made ? ChildPairVerdict::kMade : ChildPairVerdict::kOverBudget;
 }
 
 void NoteChildPairsHeld(const btCollisionShape* child, int64_t pairs)
@@ -1185,7 +1195,7 @@ namespace
 
 // One ray against the scene: the kit's shapes of the groups asked for, hit
 // at most once per object (compound children resolved to their shapes).
-struct KitRayCallback final : btCollisionWorld::RayResultCallback
+struct KitRayCallback final : btCollisionWorld::RayResultCallback, QueryLayers
 {
     KitRayCallback(int shapesType, uint32_t groupMask, bool stopAtFirst)
         : m_ShapesType(shapesType), m_GroupMask(groupMask), m_StopAtFirst(stopAtFirst)
@@ -1194,8 +1204,20 @@ struct KitRayCallback final : btCollisionWorld::RayResultCallback
 
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
-        const ActorImpl* actor = ActorOfObject(*static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        return (m_ShapesType & (actor->isDynamic ? kDynamicShapes : kStaticShapes)) != 0;
+        return MayMeet(*static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+
+    // An object none of whose shapes the ray may hit is passed before its
+    // test: it fills no pile along the ray's path either.
+    bool MayMeet(const btCollisionObject& object) const override
+    {
+        const ActorImpl* actor = ActorOfObject(object);
+        if ((m_ShapesType & (actor->isDynamic ? kDynamicShapes : kStaticShapes)) == 0)
+            return false;
+        if (object.getUserIndex() != kObjectTrigger)
+            return (actor->solidLayers & m_GroupMask) != 0;
+        const ShapeImpl& trigger = *static_cast<const ShapeImpl*>(object.getUserPointer());
+        return ((m_GroupMask >> trigger.group) & 1u) != 0 && (trigger.flags & kShapeDisableRaycasting) == 0;
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override

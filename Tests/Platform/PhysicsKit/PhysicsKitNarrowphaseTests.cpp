@@ -211,9 +211,10 @@ TEST_F(NarrowphaseTest, TrianglesTestedAStepAreBoundedWhateverTheCollidersNaming
 
 // Two bodies whose N colliders each lie at one place would pair N x N
 // colliders, each pair with a manifold of its own. A step tests the first
-// eight pairs of each two bodies and a bounded number more: ten colliders
-// each are tested whole, two and four hundred cost the same bounded work
-// with one error, and a floor under ten thousand single boxes (as many
+// eight pairs of each two bodies, one more for each collider of the two,
+// and a bounded number more: ten colliders each are tested whole, two and
+// four hundred cost the budget and their colliders with one error, and a
+// floor under ten thousand single boxes (as many
 // pairs of bodies as that) spends nothing of it.
 TEST_F(NarrowphaseTest, ColliderPairsOfTouchingBodiesAStepAreBoundedWhateverTheirColliders)
 {
@@ -236,7 +237,6 @@ TEST_F(NarrowphaseTest, ColliderPairsOfTouchingBodiesAStepAreBoundedWhateverThei
         desc.shapeCount = colliders;
         return scene->CreateActor(desc);
     };
-    int64_t boundedWork = 0;
     for (int colliders : {10, 200, 400})
     {
         SCOPED_TRACE(std::to_string(colliders) + " colliders a body");
@@ -255,9 +255,7 @@ TEST_F(NarrowphaseTest, ColliderPairsOfTouchingBodiesAStepAreBoundedWhateverThei
         }
         EXPECT_LT(tested, colliders * colliders / 4);
         EXPECT_EQ(1u, errors.Count(kBudgetError));
-        if (boundedWork == 0)
-            boundedWork = tested;
-        EXPECT_EQ(boundedWork, tested) << "two hundred colliders and four hundred cost the same";
+        EXPECT_EQ(8192 + 2 * colliders, tested) << "the step's budget and each body's own allowance, one a collider";
         Run(2);
         EXPECT_EQ(1u, errors.Count(kBudgetError)) << "one error a scene";
         EXPECT_TRUE(std::isfinite(second->GetGlobalPose().position.y));
@@ -324,8 +322,8 @@ TEST_F(NarrowphaseTest, ColliderPairsHeldByBodiesSlidingThroughEachOtherStayWith
 // A body of N colliders over N static boxes at one place: N pairs of
 // actors, each pairing its static box with every collider. The first eight
 // of each pair are free: ten over ten test two more each, with no error;
-// three hundred over three hundred spend the step's budget whole, with one
-// error, and stop there.
+// three hundred over three hundred spend the actors' own allowances and
+// the step's budget whole, with one error, and stop there.
 TEST_F(NarrowphaseTest, ColliderPairsOfABodyOverStaticBoxesAreBoundedAlike)
 {
     BodyDesc body;
@@ -356,7 +354,9 @@ TEST_F(NarrowphaseTest, ColliderPairsOfABodyOverStaticBoxesAreBoundedAlike)
         Run(1);
         const bool withinBudget = colliders == 10;
         const int64_t stepBudget = 8192;
-        EXPECT_EQ(withinBudget ? 10 * (10 - 8) : stepBudget, scene->GetExtraChildPairsTestedLastStep());
+        // Past the budget, also the body's own allowance and each box's.
+        EXPECT_EQ(withinBudget ? 10 * (10 - 8) : stepBudget + 2 * colliders,
+                  scene->GetExtraChildPairsTestedLastStep());
         EXPECT_EQ(withinBudget ? 0u : 1u, errors.Count(kBudgetError));
         EXPECT_TRUE(std::isfinite(actor->GetGlobalPose().position.y));
     }
@@ -894,6 +894,205 @@ TEST_F(NarrowphaseTest, WhatTheEngineMovesLeavesASleepingSlabsPairs)
         EXPECT_EQ(1, triggers.entered);
         EXPECT_EQ(1, triggers.left);
         scene->SetTriggerReport(nullptr);
+    }
+}
+
+// A body resting on a floor whose colliders then stop colliding with the
+// floor's, by ignored shape pairs or by a group change of the ones that
+// touch (one collider above stays in its group): the pairs of colliders
+// the bodies made while touching go with their contacts, and it falls, on
+// a floor of one collider (a body against a single shape) or of two (two
+// bodies' colliders), until the collider above lands on the floor.
+TEST_F(NarrowphaseTest, CollidersRefusedWhileTouchingLetGo)
+{
+    enum Refusal
+    {
+        kIgnoredPairs,
+        kGroupChange,
+    };
+    BodyDesc body;
+    body.mass = 1.0f;
+    body.massSpaceInertia = Vector3f(1, 1, 1);
+    for (int floorColliders : {1, 2})
+        for (Refusal refusal : {kIgnoredPairs, kGroupChange})
+        {
+            SCOPED_TRACE(std::to_string(floorColliders) + " floor colliders, refused by " +
+                         (refusal == kIgnoredPairs ? "ignored pairs" : "a group change"));
+            ReplaceScene();
+            scene->SetGroupCollisionFlag(0, 5, false);
+            std::vector<ShapeDesc> floor(static_cast<size_t>(floorColliders));
+            std::vector<const ShapeDesc*> floorShapes;
+            for (ShapeDesc& part : floor)
+            {
+                part.type = kShapeBox;
+                part.dimensions = Vector3f(5, 0.5f, 5);
+                part.localPose.position = Vector3f(0, -0.5f - 0.01f * float(floorShapes.size()), 0);
+                floorShapes.push_back(&part);
+            }
+            ActorDesc floorDesc;
+            floorDesc.shapes = floorShapes.data();
+            floorDesc.shapeCount = floorColliders;
+            Actor* ground = scene->CreateActor(floorDesc);
+            ASSERT_NE(nullptr, ground);
+            // Two boxes side by side on the floor, a third on them.
+            ShapeDesc boxes[3];
+            const Vector3f places[3] = {Vector3f(-0.5f, 0, 0), Vector3f(0.5f, 0, 0), Vector3f(0, 1, 0)};
+            const ShapeDesc* shapes[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                boxes[i].type = kShapeBox;
+                boxes[i].dimensions = Vector3f(0.5f, 0.5f, 0.5f);
+                boxes[i].localPose.position = places[i];
+                shapes[i] = &boxes[i];
+            }
+            ActorDesc desc;
+            desc.body = &body;
+            desc.shapes = shapes;
+            desc.shapeCount = 3;
+            desc.globalPose.position = Vector3f(0, 0.5f, 0);
+            Actor* crate = scene->CreateActor(desc);
+            ASSERT_NE(nullptr, crate);
+            Run(100);
+            ASSERT_NEAR(0.5f, crate->GetGlobalPose().position.y, 0.05f) << "rests on the floor";
+            for (int i = 0; i < 2; ++i)
+            {
+                Shape& touching = *crate->GetShape(i);
+                if (refusal == kGroupChange)
+                    touching.SetGroup(5);
+                for (int j = 0; j < ground->GetShapeCount() && refusal == kIgnoredPairs; ++j)
+                    scene->SetShapePairFlags(&touching, ground->GetShape(j), kShapePairIgnore);
+            }
+            crate->WakeUp(0.4f);
+            Run(50);
+            EXPECT_NEAR(-0.5f, crate->GetGlobalPose().position.y, 0.05f)
+                << "sank until the collider above, still colliding, rests on the floor";
+        }
+}
+
+// Probe, run by hand: an honest crate resting on a mesh ground of its own,
+// while elsewhere a slab over a hundred copies of the ground spends the
+// step's triangles. Expected: the crate stays on its ground.
+TEST_F(NarrowphaseTest, DISABLED_HonestCrateOnAMeshBesideASpentPile)
+{
+    BodyDesc body;
+    body.mass = 1.0f;
+    body.massSpaceInertia = Vector3f(1, 1, 1);
+    ShapeDesc crate;
+    crate.type = kShapeBox;
+    crate.dimensions = Vector3f(0.5f, 0.5f, 0.5f);
+    ShapeDesc ground;
+    ground.type = kShapeMesh;
+    ground.triangleMesh = mesh;
+    for (int copies : {0, 100})
+        for (bool pileFirst : {true, false})
+        {
+            ReplaceScene();
+            const auto makePile = [&] {
+                for (int i = 0; i < copies; ++i)
+                    ASSERT_NE(nullptr, Ground(kMeshGround));
+                if (copies > 0)
+                    ASSERT_NE(nullptr, Slab(false));
+            };
+            if (pileFirst)
+                makePile();
+            ASSERT_NE(nullptr, Make(ground, Vector3f(100, 0, 0), nullptr));
+            Actor* honest = Make(crate, Vector3f(100.3f, 0.5f, 0.2f), &body);
+            ASSERT_NE(nullptr, honest);
+            if (!pileFirst)
+                makePile();
+            Run(100);
+            std::printf("%d copies (%s): crate at y %.3f (expected 0.5), triangles %lld, errors %zu\n", copies,
+                        pileFirst ? "made first" : "made after", double(honest->GetGlobalPose().position.y),
+                        (long long)scene->GetTrianglesTestedLastStep(), errors.errors.size());
+        }
+}
+
+// Probe, run by hand: honest crates of a metre side by side on mesh
+// grounds (each crate over some 70 triangles): expected all to stay up.
+TEST_F(NarrowphaseTest, DISABLED_HonestCratesSideBySideOnMeshGrounds)
+{
+    BodyDesc body;
+    body.mass = 1.0f;
+    body.massSpaceInertia = Vector3f(1, 1, 1);
+    ShapeDesc crate;
+    crate.type = kShapeBox;
+    crate.dimensions = Vector3f(0.45f, 0.45f, 0.45f);
+    ShapeDesc ground;
+    ground.type = kShapeMesh;
+    ground.triangleMesh = mesh;
+    for (int grounds : {1, 5, 7})
+    {
+        ReplaceScene();
+        std::vector<Actor*> crates;
+        for (int g = 0; g < grounds; ++g)
+        {
+            const float x0 = kSide * float(g);
+            ASSERT_NE(nullptr, Make(ground, Vector3f(x0, 0, 0), nullptr));
+            for (int i = 0; i < 15; ++i)
+                for (int k = 0; k < 15; ++k)
+                    crates.push_back(Make(crate, Vector3f(x0 - 7.0f + float(i), 0.45f, -7.0f + float(k)), &body));
+        }
+        Run(100);
+        int fallen = 0;
+        for (Actor* c : crates)
+            fallen += c->GetGlobalPose().position.y < 0.0f;
+        std::printf("%d grounds, %zu crates: %d fell through, triangles last step %lld, errors %zu\n", grounds,
+                    crates.size(), fallen, (long long)scene->GetTrianglesTestedLastStep(), errors.errors.size());
+    }
+}
+
+// Each pair tests its own share of triangles before the step's budget:
+// honest crates side by side on mesh grounds, more of them than the budget
+// would hold, all stay up, and so does a crate on a ground of its own while
+// a slab over a hundred copies of a ground spends the budget, made before
+// the crate or after.
+TEST_F(NarrowphaseTest, HonestCratesOnMeshGroundsStayUpWhateverTheirCountOrAPileBeside)
+{
+    BodyDesc body;
+    body.mass = 1.0f;
+    body.massSpaceInertia = Vector3f(1, 1, 1);
+    ShapeDesc crate;
+    crate.type = kShapeBox;
+    crate.dimensions = Vector3f(0.45f, 0.45f, 0.45f);
+    ShapeDesc ground;
+    ground.type = kShapeMesh;
+    ground.triangleMesh = mesh;
+    std::vector<Actor*> crates;
+    for (int g = 0; g < 5; ++g)
+    {
+        const float x0 = kSide * float(g);
+        ASSERT_NE(nullptr, Make(ground, Vector3f(x0, 0, 0), nullptr));
+        for (int i = 0; i < 15; ++i)
+            for (int k = 0; k < 15; ++k)
+                crates.push_back(Make(crate, Vector3f(x0 - 7.0f + float(i), 0.45f, -7.0f + float(k)), &body));
+    }
+    Run(1);
+    EXPECT_GT(scene->GetTrianglesTestedLastStep(), 32768) << "more than the step's budget";
+    Run(9);
+    int fallen = 0;
+    for (Actor* c : crates)
+        fallen += c->GetGlobalPose().position.y < 0.4f ? 1 : 0; // 0.25 a fall of ten steps
+    EXPECT_EQ(0, fallen);
+    EXPECT_EQ(0u, errors.errors.size());
+
+    for (bool pileFirst : {true, false})
+    {
+        ReplaceScene();
+        const auto makePile = [&] {
+            for (int i = 0; i < 100; ++i)
+                ASSERT_NE(nullptr, Ground(kMeshGround));
+            ASSERT_NE(nullptr, Slab(false));
+        };
+        if (pileFirst)
+            makePile();
+        ASSERT_NE(nullptr, Make(ground, Vector3f(100, 0, 0), nullptr));
+        Actor* honest = Make(crate, Vector3f(100.3f, 0.45f, 0.2f), &body);
+        ASSERT_NE(nullptr, honest);
+        if (!pileFirst)
+            makePile();
+        Run(15);
+        EXPECT_NEAR(0.45f, honest->GetGlobalPose().position.y, 0.05f) << (pileFirst ? "pile first" : "pile after");
+        EXPECT_EQ(1u, errors.Count(kBudgetError)) << "the pile is cut";
     }
 }
 

@@ -1949,8 +1949,8 @@ TEST_F(PhysicsKitTest, ARayFromInsideAPileMeetsAShareOfItAndTheGroundBeyond)
             MakeActor({Sphere(0.5f, Vector3f(0, 0, 0), 1)}, Vector3f(0, 2, 0), true);
         const int64_t before = m_Scene->GetQueryWork();
         RaycastHit hit;
-        EXPECT_TRUE(m_Scene->RaycastClosestShape(Vector3f(0, 2, 0), Vector3f(0, -1, 0), kAllShapes, 1u << 0, 10.0f,
-                                                 hit));
+        EXPECT_TRUE(m_Scene->RaycastClosestShape(Vector3f(0, 2, 0), Vector3f(0, -1, 0), kAllShapes,
+                                                 (1u << 0) | (1u << 1), 10.0f, hit));
         EXPECT_NEAR(2.0f, hit.distance, 0.001f) << piled << ": the floor under the pile";
         EXPECT_EQ(1u, m_Errors.Count("Physics query budget exceeded"));
         return m_Scene->GetQueryWork() - before;

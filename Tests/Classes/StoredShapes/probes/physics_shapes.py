@@ -9,7 +9,7 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "Tests", "Classes", "StoredShapes"))
+sys.path.insert(0, os.path.join(HERE, ".."))
 import stored_shapes as s  # noqa: E402
 
 FRICTION = {"extremumSlip": 1.0, "extremumValue": 20000.0, "asymptoteSlip": 2.0, "asymptoteValue": 10000.0,
@@ -144,7 +144,45 @@ def joint_chain(count, chained):
     return s.father_of(count, [], parts, s.boxes_apart)
 
 
+def physics_settings(apart_layers):
+    """The physics settings, the two layers given colliding with nothing of each other."""
+    rows = [0xFFFFFFFF] * 32
+    if apart_layers:
+        first, second = apart_layers
+        rows[first] &= ~(1 << second)
+        rows[second] &= ~(1 << first)
+    return [{"name": "PhysicsManager", "class": "PhysicsManager", "id": 11, "fields": {"m_LayerCollisionMatrix": rows}}]
+
+
+def layered_pile(name, count, layer, position, lone_at):
+    """A body (no gravity) whose colliders are count children at its centre
+    on the given layer, and one more of layer 0 at lone_at."""
+    children = ["T%s%d" % (name, index) for index in range(count + 1)]
+    objects = s.game_object(name, [s.body(name + "Body")], children=children, position=position)
+    for index in range(count + 1):
+        collider = (65, {"name": "%sBox%d" % (name, index), "class": "BoxCollider",
+                         "fields": {"m_Enabled": True, "m_Size": {"x": 1, "y": 1, "z": 1},
+                                    "m_Center": {"x": 0, "y": 0, "z": 0}}})
+        child = s.game_object("%s%d" % (name, index), [collider], father="T" + name,
+                              position=lone_at if index == count else (0.0, 0.0, 0.0))
+        child[0]["fields"]["m_Layer"] = 0 if index == count else layer
+        objects += child
+    return objects
+
+
+def filtered_piles(count, together):
+    """Two bodies of count colliders each at one place, on layers 8 and 9
+    that collide with nothing of each other, each with one collider of
+    layer 0 off to its side (the two bodies' bounds overlap, no collider
+    touches one it collides with); or the second body 100 m away."""
+    second = (0.3, 0.3, 0.0) if together else (100.0, 0.0, 0.0)
+    return (physics_settings((8, 9)) + layered_pile("PileA", count, 8, (0.0, 0.0, 0.0), (5.0, 0.0, 0.0)) +
+            layered_pile("PileB", count, 9, second, (-5.0, 0.0, 0.0)))
+
+
 SHAPES = {
+    # Every pair of the two bodies' colliders is refused by their layers.
+    "filtered-piles": (lambda n: filtered_piles(n, True), lambda n: filtered_piles(n, False), 2000),
     "joint-chain": (lambda n: joint_chain(n, True), lambda n: joint_chain(n, False), 20000),
     # The same father moved by its clip, against a clip naming no curve it knows.
     "moving-boxes": (lambda n: resting_bodies_and_growing_boxes(n, False),
@@ -166,7 +204,14 @@ def main():
     count = int(sys.argv[4]) if len(sys.argv) > 4 else count
     objects = (shape if variant == "shape" else baseline)(count)
     os.makedirs(folder, exist_ok=True)
-    s.write(folder, "mainData.json", "mainData", s.MANAGERS + objects)
+    # Physics settings of the shape's own take the manager's place among the
+    # managers (its identifier is fixed), in place of the default settings.
+    managers = list(s.MANAGERS)
+    settings = [o for o in objects if o.get("class") == "PhysicsManager"]
+    if settings:
+        objects = [o for o in objects if o.get("class") != "PhysicsManager"]
+        managers.insert(next(i for i, o in enumerate(managers) if o.get("id", 0) > 11), settings[0])
+    s.write(folder, "mainData.json", "mainData", managers + objects)
     s.write(folder, "sharedassets0.assets.json", "sharedassets0.assets", [])
 
 
