@@ -416,7 +416,7 @@ TEST_F(NarrowphaseTest, TheChildPairMetersNodeAllowanceHoldsFreeOnesPerPairAndOn
     EXPECT_EQ(0, meter.GetExtraNodesLastStep());
     EXPECT_TRUE(meter.ChargeNodes(&a, &c, allowance));
     EXPECT_FALSE(meter.ChargeNodes(&b, &c, ChildPairMeter::kFreeNodesPerActorPair + 1));
-    EXPECT_TRUE(meter.Charge(&b, &c)) << "the pairs' own allowance is apart";
+    EXPECT_TRUE(meter.Charge(&b, 1, &c, 1)) << "the pairs' own allowance is apart";
     meter.EndStep();
     EXPECT_EQ(1u, errors.Count(kBudgetError));
     meter.BeginStep();
