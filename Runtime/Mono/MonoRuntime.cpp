@@ -139,11 +139,21 @@ std::atomic<pthread_t> s_FinalizerThread{};
 std::atomic<bool> s_FinalizerThreadKnown{false};
 std::atomic<MonoThread*> s_FinalizerRuntimeThread{nullptr};
 
+// Whether the finalizer thread is inside a batch: between two finalizers of
+// one batch it runs none, yet more are queued and it goes on at once.
+std::atomic<bool> s_FinalizerBatchRuns{false};
+
 void RecordFinalizerThread(MonoProfiler*)
 {
     s_FinalizerThread.store(pthread_self());
     s_FinalizerRuntimeThread.store(mono_thread_current());
     s_FinalizerThreadKnown.store(true);
+    s_FinalizerBatchRuns.store(true);
+}
+
+void FinalizerBatchEnded(MonoProfiler*)
+{
+    s_FinalizerBatchRuns.store(false);
 }
 
 bool IsRuntimeFinalizerThread()
@@ -217,9 +227,13 @@ void FinalizerStarted(MonoProfiler*, MonoObject*)
     s_FinalizerBusySince.store(SteadyMilliseconds());
 }
 
+std::atomic<int> s_PauseBetweenFinalizersMs{0};
+
 void FinalizerEnded(MonoProfiler*, MonoObject*)
 {
     s_FinalizerBusySince.store(0);
+    if (const int pause = s_PauseBetweenFinalizersMs.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     t_RunningFinalizer = false;
     MonoObject* exception = t_CaughtAtTheBoundary;
     t_CaughtAtTheBoundary = nullptr;
@@ -251,8 +265,13 @@ void ClauseRan(MonoProfiler*, MonoMethod* method, uint32_t, MonoExceptionEnum ty
 
 // At quit: a finalizer that runs past its grace is aborted (the runtime
 // takes the abort back on its finalizer thread and goes on to the next
-// finalizer), until the finalizer thread is idle or the quit's share for
-// finalizers is spent. Logged once, with the count at the end.
+// finalizer), until the finalizer thread is idle with none queued, or the
+// quit's share for finalizers is spent. Between two finalizers of a batch,
+// and between a batch and the next one queued meanwhile, the thread runs
+// none for a moment (longer on a loaded machine): the batch and the queue,
+// not the finalizer alone, tell when it is done, or the next finalizer that
+// does not return would hold the runtime's own wait. Logged once, with the
+// count at the end.
 void StopFinalizersThatDoNotReturn()
 {
     const long long deadline = SteadyMilliseconds() + kFinalizersAtQuitMs;
@@ -262,10 +281,10 @@ void StopFinalizersThatDoNotReturn()
     {
         const long long since = s_FinalizerBusySince.load();
         MonoThread* finalizer = s_FinalizerRuntimeThread.load();
-        if (since == 0 || finalizer == nullptr)
+        if (finalizer == nullptr || (since == 0 && !s_FinalizerBatchRuns.load() && !mono_gc_pending_finalizers()))
             break;
         const long long grace = stopped == 0 ? kFirstFinalizerGraceMs : kLaterFinalizerGraceMs;
-        if (since != lastStopped && SteadyMilliseconds() - since >= grace)
+        if (since != 0 && since != lastStopped && SteadyMilliseconds() - since >= grace)
         {
             if (stopped == 0)
                 ErrorString(FormatString("A finalizer has not returned for %lld ms at quit: it is aborted, and so is "
@@ -522,6 +541,7 @@ void WatchRuntimeThreads()
         return;
     s_Watcher = mono_profiler_create(nullptr);
     mono_profiler_set_gc_finalizing_callback(s_Watcher, &RecordFinalizerThread);
+    mono_profiler_set_gc_finalized_callback(s_Watcher, &FinalizerBatchEnded);
     mono_profiler_set_gc_finalizing_object_callback(s_Watcher, &FinalizerStarted);
     mono_profiler_set_gc_finalized_object_callback(s_Watcher, &FinalizerEnded);
     mono_profiler_set_thread_started_callback(s_Watcher, &RuntimeThreadStarted);
@@ -590,6 +610,11 @@ bool InitializeMono(const std::vector<std::string>& assemblyFolders, const std::
     InstallScriptLoopHooks(true);
     RegisterInternalCalls();
     return true;
+}
+
+void PauseBetweenFinalizersForTesting(int milliseconds)
+{
+    s_PauseBetweenFinalizersMs.store(milliseconds);
 }
 
 bool IsMonoInitialized()

@@ -29,6 +29,10 @@ bool CloseRuntimeToOtherThreads();
 // started threads), uninstalls the wrapper backend and the log preprocess
 // callback and shuts the runtime down.
 void CleanupMono();
+// Holds the finalizer thread this long after each finalizer, as a loaded
+// machine's scheduler may: the quit's stop of finalizers that never return
+// must not take such a pause for the end of the finalizers.
+void PauseBetweenFinalizersForTesting(int milliseconds);
 
 // A full collection of the managed heap.
 void CollectManagedHeap();

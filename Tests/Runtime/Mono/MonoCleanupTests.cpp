@@ -34,7 +34,9 @@ void StartFromScript(const char* method)
 
 // A finalizer that never returns would hold the quit for the runtime's own
 // 40 s wait on its finalizer thread: it is aborted after its grace, logged
-// once, and the runtime goes down. (The bound below is a stall's, far above
+// once, and the runtime goes down. So is each of the later ones, although
+// the finalizer thread pauses between them as on a loaded machine, where it
+// may wait its turn for a core. (The bound below is a stall's, far above
 // what the quit takes, not a speed figure.)
 TEST(MonoManager, CleanupMonoStopsTheRuntimeWithoutWaitingForAFinalizerThatNeverReturns)
 {
@@ -42,6 +44,7 @@ TEST(MonoManager, CleanupMonoStopsTheRuntimeWithoutWaitingForAFinalizerThatNever
     EXPECT_TRUE(IsMonoInitialized());
     EXPECT_NE(GetScriptingWrapperBackend(), nullptr);
     ASSERT_NO_FATAL_FAILURE(StartFromScript("HoldTheFinalizerThread"));
+    PauseBetweenFinalizersForTesting(20);
 
     LogCapture log;
     const double seconds = SecondsToCleanUp();
