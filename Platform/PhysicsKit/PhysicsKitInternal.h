@@ -452,13 +452,15 @@ public:
     // triangles meet this (262,144 nodes a query, under a millisecond).
     static constexpr int64_t kNodesPerTriangle = 64;
 
-    // A step's pair of objects tests this many triangles (and their nodes)
-    // of its own before it draws on the budget: a crate on a mesh ground
-    // tests some 70, so honest bodies are never cut, however many, and a
-    // pile elsewhere spends only what it tests past its pairs' shares. The
-    // broadphase bounds the pairs of each body, so a step's own shares stay
-    // in proportion to the bodies stored.
-    static constexpr int64_t kFreeTrianglesPerPair = 128;
+    // A moving object tests this many triangles (and their nodes) a step
+    // of its own, across all its pairs, before it draws on the budget: a
+    // crate on a mesh ground tests some 70, so honest bodies are never cut,
+    // however many, and a pile elsewhere spends only what it tests past its
+    // bodies' shares. A share is a moving object's, not a pair's: a body
+    // over a thousand mesh colliders at one place has one, so the step's
+    // shares stay in proportion to the bodies stored, whatever lies under
+    // them.
+    static constexpr int64_t kFreeTrianglesPerBody = 128;
 
     void BeginStep();
     void EndStep();
@@ -470,10 +472,11 @@ public:
     // neither a step nor a query runs ...
     bool Running() const { return m_Running; }
     // A step's walk for the pair of the two objects begins (null: a walk of
-    // no pair, which has no share). A pair's walks (a body's colliders over
-    // a mesh) come one after another, so a pair not seen just before starts
-    // its share.
-    void BeginPair(const void* objectA, const void* objectB);
+    // no pair, which has no share): it draws on the share of the pair's
+    // moving object. A pair's walks (a body's colliders over a mesh) come
+    // one after another, so only a pair not seen just before looks its
+    // share up.
+    void BeginPair(const btCollisionObject* objectA, const btCollisionObject* objectB);
     // ... and false, noted, once the pair's share and the step's budget
     // are spent.
     bool Open();
@@ -490,16 +493,26 @@ public:
     int64_t GetTestedLastQuery() const { return m_QueryTested; }
 
 private:
-    // What the pair being walked has left of its share.
+    // What a moving object has left of its share this step.
+    struct Share
+    {
+        int64_t triangles = kFreeTrianglesPerBody;
+        int64_t nodes = kFreeTrianglesPerBody * kNodesPerTriangle;
+    };
+    // The pair being walked and what its moving object has left, written
+    // back to that object's share when another pair begins.
     struct PairShare
     {
         const void* objects[2] = {nullptr, nullptr};
+        const void* owner = nullptr;
         int64_t triangles = 0;
         int64_t nodes = 0;
     };
+    void KeepShare();
 
     PairShare m_Share;
     PairShare m_StepShare;
+    std::unordered_map<const void*, Share> m_Shares;
     int64_t m_OwnTested = 0;
     int64_t m_Tested = 0;
     int64_t m_Nodes = 0;

@@ -25,6 +25,7 @@ void ErrOnFirstCut(bool leftOut, int64_t& cuts, const char* message)
 void TriangleMeter::BeginStep()
 {
     m_Share = PairShare();
+    m_Shares.clear();
     m_OwnTested = 0;
     m_Tested = 0;
     m_Nodes = 0;
@@ -71,19 +72,31 @@ void TriangleMeter::EndQuery()
     m_Running = m_StepRunning;
 }
 
-void TriangleMeter::BeginPair(const void* objectA, const void* objectB)
+void TriangleMeter::KeepShare()
 {
-    if (objectA == nullptr || objectB == nullptr)
-    {
-        m_Share = PairShare();
+    if (m_Share.owner == nullptr)
         return;
-    }
-    if (objectA == m_Share.objects[0] && objectB == m_Share.objects[1])
+    Share& kept = m_Shares[m_Share.owner];
+    kept.triangles = m_Share.triangles;
+    kept.nodes = m_Share.nodes;
+}
+
+void TriangleMeter::BeginPair(const btCollisionObject* objectA, const btCollisionObject* objectB)
+{
+    if (objectA != nullptr && objectA == m_Share.objects[0] && objectB == m_Share.objects[1])
+        return;
+    KeepShare();
+    m_Share = PairShare();
+    if (objectA == nullptr || objectB == nullptr)
         return;
     m_Share.objects[0] = objectA;
     m_Share.objects[1] = objectB;
-    m_Share.triangles = kFreeTrianglesPerPair;
-    m_Share.nodes = kFreeTrianglesPerPair * kNodesPerTriangle;
+    m_Share.owner = !objectA->isStaticObject() ? objectA : !objectB->isStaticObject() ? objectB : nullptr;
+    if (m_Share.owner == nullptr)
+        return;
+    const Share& share = m_Shares[m_Share.owner];
+    m_Share.triangles = share.triangles;
+    m_Share.nodes = share.nodes;
 }
 
 bool TriangleMeter::Open()

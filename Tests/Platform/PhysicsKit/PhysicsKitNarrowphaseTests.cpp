@@ -282,7 +282,10 @@ TEST_F(NarrowphaseTest, ColliderPairsOfTouchingBodiesAStepAreBoundedWhateverThei
 // within the budget however the walk's order moves.
 TEST_F(NarrowphaseTest, ColliderPairsHeldByBodiesSlidingThroughEachOtherStayWithinAStepsBudget)
 {
-    const int64_t mostHeld = 8 + 8192;
+    // The pair's free ones, the two bars' own allowances (one a collider)
+    // and the step's budget.
+    const int64_t mostHeld = ChildPairMeter::kFreePairsPerActorPair + 2 * 400 * ChildPairMeter::kOwnPairsPerCollider +
+                             ChildPairMeter::kExtraPairsPerStep;
     scene->SetGravity(Vector3f(0, 0, 0));
     BodyDesc body;
     body.mass = 1.0f;
