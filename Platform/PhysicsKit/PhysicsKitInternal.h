@@ -634,6 +634,9 @@ private:
     void Meet(const void* actorA, const void* actorB);
     // Draws one pair on the actor's own allowance; false once it is spent.
     bool DrawOwn(const void* actor, int64_t colliders);
+    // Counts `amount` first to the pair of actors' free ones, then to the
+    // step's extra; false, noted, where the extra would pass its limit.
+    bool Count(int64_t amount, int64_t& ofPair, int64_t freeOfPair, int64_t& extra, int64_t extraLimit);
 
     // Pairs past their actor pair's first few, and those of them drawn on
     // the actors' own allowances rather than the budget.

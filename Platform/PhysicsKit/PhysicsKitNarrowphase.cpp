@@ -218,18 +218,27 @@ bool ChildPairMeter::Charge(const void* actorA, int64_t collidersA, const void* 
     return true;
 }
 
+bool ChildPairMeter::Count(int64_t amount, int64_t& ofPair, int64_t freeOfPair, int64_t& extra, int64_t extraLimit)
+{
+    const int64_t free = btMax(int64_t(0), btMin(amount, freeOfPair - ofPair));
+    ofPair += free;
+    if (amount == free)
+        return true;
+    if (extra + amount - free > extraLimit)
+    {
+        m_LeftOut = true;
+        return false;
+    }
+    extra += amount - free;
+    return true;
+}
+
 bool ChildPairMeter::ChargeNodes(const void* actorA, const void* actorB, int64_t nodes)
 {
     if (!m_Running)
         return true;
     Meet(actorA, actorB);
-    const int64_t free = btMax(int64_t(0), btMin(nodes, kFreeNodesPerActorPair - m_NodesOfLastActors));
-    m_NodesOfLastActors += free;
-    m_ExtraNodes += nodes - free;
-    if (m_ExtraNodes <= kExtraPairsPerStep * kNodesPerPair)
-        return true;
-    m_LeftOut = true;
-    return false;
+    return Count(nodes, m_NodesOfLastActors, kFreeNodesPerActorPair, m_ExtraNodes, kExtraPairsPerStep * kNodesPerPair);
 }
 
 bool ChildPairMeter::ChargeRefused(const void* actorA, const void* actorB, int64_t freeRefused)
@@ -237,18 +246,7 @@ bool ChildPairMeter::ChargeRefused(const void* actorA, const void* actorB, int64
     if (!m_Running)
         return true;
     Meet(actorA, actorB);
-    if (m_RefusedOfLastActors < freeRefused)
-    {
-        ++m_RefusedOfLastActors;
-        return true;
-    }
-    if (m_ExtraRefused >= kExtraRefusedPerStep)
-    {
-        m_LeftOut = true;
-        return false;
-    }
-    ++m_ExtraRefused;
-    return true;
+    return Count(1, m_RefusedOfLastActors, freeRefused, m_ExtraRefused, kExtraRefusedPerStep);
 }
 
 int64_t Scene::GetExtraChildPairsTestedLastStep() const
