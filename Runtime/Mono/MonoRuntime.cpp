@@ -407,17 +407,6 @@ MonoException* RaisedAbort(MonoThread* thread)
 
 std::atomic<bool> s_LoggedThreadAbortedAtEntry{false};
 
-// An exception raised from native code leaves the native frames below the
-// managed caller as a longjmp does: the address sanitizer is told, as its
-// own longjmp tells it, or the guarded bytes of those frames stay marked
-// on a stack the thread goes on using.
-void MayLeaveNativeFramesByRaising()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    __asan_handle_no_return();
-#endif
-}
-
 // How long from the quit's close a thread whose abort is held back may still
 // enter the engine, and when that ends (steady-clock milliseconds): within
 // the threads' whole share at quit (kScriptThreadsAtQuitMs).
@@ -447,7 +436,6 @@ void AbortThreadAtQuit()
         ErrorString("Script code on a thread the engine did not start called the engine during the quit: that "
                     "thread is aborted at each such call until it ends.");
     MonoThread* self = mono_thread_current();
-    MayLeaveNativeFramesByRaising();
     if (MonoException* raised = RaisedAbort(self))
         mono_raise_exception(raised);
     // Raises a new abort unless one is requested and not yet raised: the
@@ -534,6 +522,19 @@ void RuntimeThreadEnded(MonoProfiler*, uintptr_t id)
     t_ExceptionEndingTheThread = 0;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The runtime unwinds to a handler by setting the registers, as a longjmp
+// does, over whatever native frames lie between (an abort raised from an
+// engine entry, an exception a native caller of managed code did not take):
+// the address sanitizer is told, as its own longjmp tells it, or the marks
+// of those frames' locals stay on a stack the thread goes on using and the
+// runtime's own later writes there are reported.
+void ThrowMayLeaveNativeFrames(MonoProfiler*, MonoObject*)
+{
+    __asan_handle_no_return();
+}
+#endif
+
 void WatchRuntimeThreads()
 {
     static MonoProfilerHandle s_Watcher = nullptr;
@@ -548,6 +549,9 @@ void WatchRuntimeThreads()
     mono_profiler_set_thread_stopped_callback(s_Watcher, &RuntimeThreadEnded);
     FindPoolDispatch();
     mono_profiler_set_exception_clause_callback(s_Watcher, &ClauseRan);
+#if defined(__SANITIZE_ADDRESS__)
+    mono_profiler_set_exception_throw_callback(s_Watcher, &ThrowMayLeaveNativeFrames);
+#endif
     WatchStaticConstructors(s_Watcher);
 }
 
