@@ -8,8 +8,14 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PlatformDependent/iPhonePlayer/ScreenManager.h"
@@ -34,12 +40,15 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/ScriptMapper.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/CloneObject.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/MadeObjects.h"
@@ -623,24 +632,35 @@ TEST_F(RenderingBindingsTest, PreferencesSetReadAndRefuseWhatCannotBeStored)
 namespace
 {
 
-// Probe: a nested field's constructor run inside a copy of its own object
-// (the source's null field, filled as the copy writes it) calls an entry
-// whose name tells no change but that makes a copy (a renderer's material or
-// materials, a filter's mesh, a text's material) or changes what its object
-// holds (a mesh cleared, an animation played or sampled): EngineWalkScripts.cs.
+// Probes: a nested field's constructor that the engine runs in the middle of
+// one of its walks calls an entry whose name tells no change but that makes a
+// copy (a renderer's material or materials, a filter's mesh, a text's
+// material) or changes what its object holds (a mesh cleared, an animation
+// played or sampled), or, for comparison, one the walk refuses by name:
+// EngineWalkScripts.cs.
 class CopyMakingEntriesInsideACopy : public ScriptComponentTest
 {
 protected:
+    // A game object with a script holding a null nested actor, a mesh filter
+    // and renderer (two materials), a text and an animation with the clip
+    // "probe"; the assets it uses are kept by the test.
+    struct Source
+    {
+        GameObject* gameObject = nullptr;
+        MonoBehaviour* script = nullptr;
+        std::vector<Object*> assets;
+    };
+
     void TearDown() override
     {
         ScriptComponentTest::TearDown();
         Shader::StaticCleanup();
     }
-    void SetStatic(const char* field, void* value)
+    void SetStatic(const char* field, void* value, const char* className = "ActsOnATargetWhenMade")
     {
-        MonoClass* klass = mono_class_from_name(ScriptingTestRuntime::Get().TestScriptsImage(), kTestScriptsNamespace,
-                                                "ActsOnATargetWhenMade");
-        ASSERT_NE(klass, nullptr);
+        MonoClass* klass =
+            mono_class_from_name(ScriptingTestRuntime::Get().TestScriptsImage(), kTestScriptsNamespace, className);
+        ASSERT_NE(klass, nullptr) << className;
         MonoClassField* found = mono_class_get_field_from_name(klass, field);
         ASSERT_NE(found, nullptr) << field;
         mono_field_static_set_value(mono_class_vtable(mono_domain_get(), klass), found, value);
@@ -653,6 +673,49 @@ protected:
         mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass),
                                     mono_class_get_field_from_name(klass, "s_Acted"), &acted);
         return acted;
+    }
+    // The next actor made does the act to the target (none: the one a stored
+    // script aims it at as it is read).
+    void Arm(const char* act, GameObject* target)
+    {
+        SetStatic("s_Act", CreateMonoString(act));
+        SetStatic("s_Target", target != nullptr ? ObjectToMonoObject(target) : nullptr);
+        int zero = 0;
+        SetStatic("s_Acted", &zero);
+    }
+    void Disarm() { SetStatic("s_Target", nullptr); }
+
+    Source MakeSource(const char* scriptClass)
+    {
+        Source made;
+        made.script = AddScript(scriptClass, &made.gameObject);
+        GameObject& source = *made.gameObject;
+        std::string error;
+        auto* filter = static_cast<MeshFilter*>(AddComponent(source, ClassID(MeshFilter), nullptr, &error));
+        auto* renderer = static_cast<MeshRenderer*>(AddComponent(source, ClassID(MeshRenderer), nullptr, &error));
+        auto* text = static_cast<GUIText*>(AddComponent(source, ClassID(GUIText), nullptr, &error));
+        auto* animation = static_cast<Animation*>(AddComponent(source, ClassID(Animation), nullptr, &error));
+        if (filter == nullptr || renderer == nullptr || text == nullptr || animation == nullptr)
+        {
+            ADD_FAILURE() << error;
+            return made;
+        }
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, nullptr, CreateNormal));
+        filter->SetSharedMesh(PPtr<Mesh>(mesh));
+        Material* material = Material::CreateMaterial();
+        text->SetMaterial(material);
+        auto* clip = static_cast<AnimationClip*>(Object::Produce(ClassID(AnimationClip), 0, nullptr, CreateNormal));
+        // A stored animation names its states after its clips.
+        clip->SetName("probe");
+        animation->AddClip(clip, "probe");
+        renderer->SetMaterialCount(2);
+        renderer->SetMaterial(PPtr<Material>(material), 0);
+        renderer->SetMaterial(PPtr<Material>(material), 1);
+        made.assets = {mesh, material, clip};
+        for (Object* asset : made.assets)
+            m_Made.Keep(asset->GetInstanceID());
+        CallMethodByName(made.script->GetInstance(), "ClearNested", nullptr, made.script);
+        return made;
     }
 };
 
@@ -676,6 +739,23 @@ void ExpectComponentsNameTheirGameObject(const GameObject& gameObject)
         EXPECT_EQ(gameObject.GetComponentPtrAtIndex(i)->GetGameObject(), &gameObject) << "component " << i;
 }
 
+int CountGameObjectsNamed(const char* name)
+{
+    std::vector<Object*> gameObjects;
+    Object::FindObjectsOfType(ClassID(GameObject), &gameObjects);
+    return int(std::count_if(gameObjects.begin(), gameObjects.end(), [name](Object* gameObject) {
+        return std::strcmp(static_cast<GameObject*>(gameObject)->GetName(), name) == 0;
+    }));
+}
+
+void ExpectEveryComponentNamesItsGameObject()
+{
+    std::vector<Object*> gameObjects;
+    Object::FindObjectsOfType(ClassID(GameObject), &gameObjects);
+    for (Object* gameObject : gameObjects)
+        ExpectComponentsNameTheirGameObject(static_cast<GameObject&>(*gameObject));
+}
+
 } // namespace
 
 TEST_F(CopyMakingEntriesInsideACopy, LeaveTheCopyAndTheSourceWhole)
@@ -683,36 +763,15 @@ TEST_F(CopyMakingEntriesInsideACopy, LeaveTheCopyAndTheSourceWhole)
     for (const char* act : {"material", "materials", "mesh", "clear", "text-material", "play", "sample"})
     {
         SCOPED_TRACE(act);
-        GameObject* source = nullptr;
-        MonoBehaviour* script = AddScript("HoldsATargetActor", &source);
-        std::string error;
-        auto* filter = static_cast<MeshFilter*>(AddComponent(*source, ClassID(MeshFilter), nullptr, &error));
-        auto* renderer = static_cast<MeshRenderer*>(AddComponent(*source, ClassID(MeshRenderer), nullptr, &error));
-        auto* text = static_cast<GUIText*>(AddComponent(*source, ClassID(GUIText), nullptr, &error));
-        auto* animation = static_cast<Animation*>(AddComponent(*source, ClassID(Animation), nullptr, &error));
-        ASSERT_TRUE(filter != nullptr && renderer != nullptr && text != nullptr && animation != nullptr) << error;
-        Mesh* mesh = static_cast<Mesh*>(Object::Produce(ClassID(Mesh), 0, nullptr, CreateNormal));
-        filter->SetSharedMesh(PPtr<Mesh>(mesh));
-        Material* material = Material::CreateMaterial();
-        m_Made.Keep(mesh->GetInstanceID());
-        m_Made.Keep(material->GetInstanceID());
-        text->SetMaterial(material);
-        auto* clip = static_cast<AnimationClip*>(Object::Produce(ClassID(AnimationClip), 0, nullptr, CreateNormal));
-        m_Made.Keep(clip->GetInstanceID());
-        animation->AddClip(clip, "probe");
-        renderer->SetMaterialCount(2);
-        renderer->SetMaterial(PPtr<Material>(material), 0);
-        renderer->SetMaterial(PPtr<Material>(material), 1);
-        CallMethodByName(script->GetInstance(), "ClearNested", nullptr, script);
-        SetStatic("s_Act", CreateMonoString(act));
-        SetStatic("s_Target", ObjectToMonoObject(source));
-        int zero = 0;
-        SetStatic("s_Acted", &zero);
+        Source made = MakeSource("HoldsATargetActor");
+        ASSERT_NE(made.assets.size(), 0u);
+        GameObject* source = made.gameObject;
+        Arm(act, source);
 
         const std::vector<int> before = LiveMaterialsAndMeshes();
         LogCapture log;
         GameObject* copy = dynamic_pptr_cast<GameObject>(Instantiate(*source));
-        SetStatic("s_Target", nullptr);
+        Disarm();
         ASSERT_NE(copy, nullptr);
         m_Made.Keep(copy->GetInstanceID());
         EXPECT_GE(Acted(), 1);
@@ -725,6 +784,184 @@ TEST_F(CopyMakingEntriesInsideACopy, LeaveTheCopyAndTheSourceWhole)
         DestroyObjectHighLevel(copy, false);
         // The copies the act made (here no collection runs: earlier cases
         // leave meshes of a device that is gone).
+        for (int id : LiveMaterialsAndMeshes())
+        {
+            if (!std::binary_search(before.begin(), before.end(), id))
+                m_Made.Keep(id);
+        }
+    }
+}
+
+namespace
+{
+
+// The other walks that run a nested field's constructor: the write of a file
+// holding the script, and a main-thread load of that file (a prefab a script
+// loads), whose script aims its actor at its own game object as the load
+// reads it. (The collection's marking constructs nothing for a null field:
+// EngineWalks.CollectionMakesNothingForANullNestedField.)
+class EntriesInsideTheOtherWalks : public CopyMakingEntriesInsideACopy
+{
+protected:
+    static constexpr const char* kFile = "walkprobe.prefab";
+
+    void SetUp() override
+    {
+        CopyMakingEntriesInsideACopy::SetUp();
+        ASSERT_EQ(GetPersistentManagerPtr(), nullptr) << "the probes' files need a manager of their own";
+        char folder[] = "/tmp/kestrom-walkprobe-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_Folder = folder;
+    }
+    void TearDown() override
+    {
+        std::error_code error;
+        std::filesystem::remove_all(m_Folder, error);
+        CopyMakingEntriesInsideACopy::TearDown();
+    }
+
+    // The game object first, then its components, its script and assets.
+    static std::vector<Object*> Stored(const Source& source)
+    {
+        std::vector<Object*> stored = {source.gameObject};
+        for (int i = 0; i < source.gameObject->GetComponentCount(); ++i)
+            stored.push_back(source.gameObject->GetComponentPtrAtIndex(i));
+        stored.push_back(source.script->GetScript().Resolve());
+        stored.insert(stored.end(), source.assets.begin(), source.assets.end());
+        return stored;
+    }
+
+    // The source written as the file kFile, put at `path`, its nested actor
+    // made anew by the write doing `act` to `target`; the number of objects
+    // written.
+    int Write(const Source& source, const std::string& path, const char* act, GameObject* target)
+    {
+        PathNamePersistentManager writer(2);
+        writer.SetPathRemap(kFile, path);
+        const std::vector<Object*> stored = Stored(source);
+        for (size_t i = 0; i < stored.size(); ++i)
+            EXPECT_TRUE(writer.MakeObjectPersistent(stored[i]->GetInstanceID(), kFile, SInt32(i + 1)));
+        CallMethodByName(source.script->GetInstance(), "ClearNested", nullptr, source.script);
+        Arm(act, target);
+        EXPECT_TRUE(writer.WriteFile(kFile));
+        Disarm();
+        // Left run-time objects, which no later collection takes for unused assets.
+        for (Object* object : stored)
+            writer.MakeObjectUnpersistent(object->GetInstanceID(), 0);
+        return int(stored.size());
+    }
+
+    // The file loaded from its game object on, every object of it, its
+    // script aiming the actor (doing `act`) at its own game object as it is
+    // read: on this thread, or read on a loading thread and woken here. Then
+    // all of it is destroyed.
+    void Load(const char* act, int storedCount, bool onALoadingThread, const std::function<void()>& checkLoaded)
+    {
+        PathNamePersistentManager reader(2);
+        reader.SetPathRemap(kFile, LoadedPath());
+        std::vector<int> stored;
+        for (SInt32 local = 1; local <= storedCount; ++local)
+            stored.push_back(reader.GetInstanceIDFromPathAndFileID(kFile, local));
+        Arm(act, nullptr);
+        MonoBoolean yes = 1;
+        SetStatic("s_Armed", &yes, "AimsItsActorWhenRead");
+        if (onALoadingThread)
+        {
+            std::thread loading([&reader, &stored] {
+                AttachCurrentThreadToMono();
+                EXPECT_TRUE(reader.Lock());
+                for (int id : stored)
+                    EXPECT_NE(reader.LoadObjectThreaded(id), nullptr);
+                reader.Unlock();
+                DetachCurrentThreadFromMono();
+            });
+            loading.join();
+            reader.IntegrateAllThreadedObjects();
+        }
+        for (int id : stored)
+            EXPECT_NE(PPtr<Object>::FromInstanceID(id).Resolve(), nullptr) << id;
+        MonoBoolean no = 0;
+        SetStatic("s_Armed", &no, "AimsItsActorWhenRead");
+        Disarm();
+        checkLoaded();
+        if (Object* gameObject = Object::IDToPointer(stored.front()))
+            DestroyObjectHighLevel(gameObject, false);
+        for (int id : stored)
+            DestroySingleObject(Object::IDToPointer(id));
+    }
+
+    std::string LoadedPath() const { return m_Folder + "/loaded"; }
+
+    std::string m_Folder;
+};
+
+} // namespace
+
+// Each act from each walk: inside a write or a main-thread load the entries
+// that make copies run (the walk lists nothing they change) and the rest are
+// refused, one error an act; on a loading thread the script cannot reach its
+// game object (one error) and the level wakes whole. No object is freed in
+// use, none leaks (ASan), and every component names its own game object.
+TEST_F(EntriesInsideTheOtherWalks, LeaveWhatTheWalkListedWhole)
+{
+    if (!Thread::IsMainThreadKnown())
+        Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+    struct Act
+    {
+        const char* name;
+        bool refused;
+    };
+    const Act kActs[] = {{"material", false},      {"materials", false},     {"mesh", false},
+                         {"clear", false},         {"text-material", false}, {"play", false},
+                         {"sample", false},        {"instantiate", true},    {"add-component", true},
+                         {"new-game-object", true}, {"destroy", true},        {"destroy-immediate", true}};
+    for (const Act& act : kActs)
+    {
+        SCOPED_TRACE(act.name);
+        const std::vector<int> before = LiveMaterialsAndMeshes();
+        // Each act refused makes one error and nothing else is logged.
+        auto expectWhole = [](const LogCapture& log, int refusals, const char* refusal) {
+            EXPECT_EQ(log.Count(refusal), refusals);
+            for (const LogCapture::Entry& entry : log.Entries())
+            {
+                if (entry.message.find(refusal) == std::string::npos)
+                    ADD_FAILURE() << entry.message;
+            }
+            EXPECT_EQ(log.CountOfType(LogType_Error) + log.CountOfType(LogType_Exception), refusals);
+            EXPECT_EQ(CountGameObjectsNamed("MadeInAWalk"), 0);
+            ExpectEveryComponentNamesItsGameObject();
+        };
+        auto expectActed = [&](const LogCapture& log) {
+            const int acted = Acted();
+            EXPECT_GE(acted, 1);
+            expectWhole(log, act.refused ? acted : 0, "was refused");
+        };
+
+        // The file the loads read is written before any act changes the source.
+        Source source = MakeSource("AimsItsActorWhenRead");
+        ASSERT_NE(source.assets.size(), 0u);
+        const int stored = Write(source, LoadedPath(), "", nullptr);
+        {
+            SCOPED_TRACE("a load on the main thread");
+            LogCapture log;
+            Load(act.name, stored, false, [&] { expectActed(log); });
+        }
+        {
+            SCOPED_TRACE("a load on a loading thread");
+            LogCapture log;
+            Load(act.name, stored, true, [&] {
+                EXPECT_EQ(Acted(), 0);
+                expectWhole(log, 1, "gameObject may only be called from the main thread");
+            });
+        }
+        {
+            SCOPED_TRACE("the write");
+            LogCapture log;
+            Write(source, m_Folder + "/written", act.name, source.gameObject);
+            expectActed(log);
+            ASSERT_NE(Object::IDToPointer(source.gameObject->GetInstanceID()), nullptr);
+        }
+        DestroyObjectHighLevel(source.gameObject, false);
         for (int id : LiveMaterialsAndMeshes())
         {
             if (!std::binary_search(before.begin(), before.end(), id))

@@ -81,8 +81,10 @@ namespace ScriptingTests
     }
 
     // A nested field's constructor run by a walk (the source's null field,
-    // filled as a copy writes it): does s_Act to s_Target with an entry whose
-    // name tells no change but that makes a copy or changes what it holds.
+    // filled as a copy or a file write writes it, or read by a load): does
+    // s_Act to s_Target with an entry whose name tells no change but that
+    // makes a copy or changes what it holds, or with one the walk refuses by
+    // name (making, adding, copying, destroying).
     [Serializable]
     public class ActsOnATargetWhenMade
     {
@@ -105,6 +107,11 @@ namespace ScriptingTests
                 case "text-material": target.guiText.material.color = Color.red; break;
                 case "play": target.animation.Play("probe"); break;
                 case "sample": target.SampleAnimation(target.animation["probe"].clip, 0.5f); break;
+                case "instantiate": KestromEngine.Object.Instantiate(target); break;
+                case "add-component": target.AddComponent<EngineWalkMarker>(); break;
+                case "new-game-object": new GameObject("MadeInAWalk"); break;
+                case "destroy": KestromEngine.Object.Destroy(target); break;
+                case "destroy-immediate": KestromEngine.Object.DestroyImmediate(target); break;
             }
             ++s_Acted;
         }
@@ -115,6 +122,20 @@ namespace ScriptingTests
         public ActsOnATargetWhenMade nested;
 
         public void ClearNested() { nested = null; }
+    }
+
+    // A stored script whose constructor, run as a load reads it (a prefab
+    // loaded on the main thread), aims its nested field's actor at its own
+    // game object, which the load is still reading and waking.
+    public class AimsItsActorWhenRead : HoldsATargetActor
+    {
+        public static bool s_Armed;
+
+        public AimsItsActorWhenRead()
+        {
+            if (s_Armed)
+                ActsOnATargetWhenMade.s_Target = gameObject;
+        }
     }
 
     // Aborts the main thread from Update (the batched loop), when armed.
