@@ -1112,6 +1112,7 @@ struct SceneImpl final : Scene
     PairPlaces triggerPairPlaces;
     PairPlaces touchingPairPlaces;
     int64_t releaseWork = 0;
+    int64_t contactReportWork = 0;
     // Set while the world sweeps bodies for continuous collision.
     bool sweeping = false;
 

@@ -1017,6 +1017,11 @@ int64_t Scene::GetReleaseWork() const
     return Impl(this).releaseWork;
 }
 
+int64_t Scene::GetContactReportWork() const
+{
+    return Impl(this).contactReportWork;
+}
+
 Material* Scene::CreateMaterial(const MaterialDesc& desc)
 {
     if (!desc.IsValid())

@@ -537,6 +537,34 @@ TEST_F(KitBudgetTest, ABodyFallingIntoACrowdOfZonesEntersEveryOne)
         }
 }
 
+// Two bodies of many colliders at one place whose group asks for contact
+// reports: each point is placed with its pair of colliders by key, so the
+// report's look-ups stay in proportion to its points, however many pairs of
+// colliders touch.
+TEST_F(KitBudgetTest, AContactReportPlacesEachPointWithItsCollidersByKey)
+{
+    struct Points final : ContactReport
+    {
+        void OnContactNotify(const ContactPair& pair, uint32_t) override
+        {
+            shapePairs += pair.shapePairCount;
+            for (int s = 0; s < pair.shapePairCount; ++s)
+                points += pair.shapePairs[s].pointCount;
+        }
+        int64_t shapePairs = 0;
+        int64_t points = 0;
+    } report;
+    scene->SetActorGroupPairFlags(0, 0, kNotifyOnStartTouch | kNotifyOnTouch);
+    scene->SetContactReport(&report);
+    ASSERT_NE(nullptr, PileBody(200, 0, Vector3f(0, 10, 0), true));
+    ASSERT_NE(nullptr, PileBody(200, 0, Vector3f(0.3f, 10.3f, 0), true));
+    const int64_t before = scene->GetContactReportWork();
+    Run(3);
+    EXPECT_GT(report.shapePairs, 1000) << "as many pairs of colliders touch as the budget lets";
+    EXPECT_LE(scene->GetContactReportWork() - before, 2 * report.points);
+    scene->SetContactReport(nullptr);
+}
+
 // A plank of twenty colliders lying on a floor draws on its own allowance
 // of child pairs: two piled bodies elsewhere that spend the step's budget,
 // made before it or after, never tip it over.
