@@ -981,6 +981,9 @@ public:
     // the scene was made: each release its own pairs, and the first after a
     // step the list of the step's pairs.
     int64_t GetReleaseWork() const;
+    // Shape pairs the contact reports have looked at to place each contact
+    // point with its pair of colliders since the scene was made.
+    int64_t GetContactReportWork() const;
 
     // Closest hit of shapes of the groups in groupMask; a ray of FLT_MAX is
     // clipped to the scene's bounds (Bullet's hit fraction would overflow).

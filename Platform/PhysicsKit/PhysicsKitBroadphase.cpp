@@ -432,6 +432,10 @@ void KitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& /*rayTo*/
     // One count along the path for both sets: a pile half moving and half
     // fixed is one pile.
     m_QueryDepth.Clear();
+    // A ray's bounds are a point (Bullet's own default); a swept shape's
+    // never are.
+    const bool ray = aabbMin.isZero() && aabbMax.isZero();
+    m_StartsInsideAsksLeft = ray ? kStartsInsideAsksPerRay : 0;
     int acrossPile = 0;
     bool cut = false;
     for (int set : {DYNAMIC_SET, FIXED_SET})
@@ -473,9 +477,11 @@ bool KitBroadphase::WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBro
             continue;
         }
         btDbvtProxy* proxy = static_cast<btDbvtProxy*>(node->data);
+        const btCollisionObject& object = *static_cast<btCollisionObject*>(proxy->m_clientObject);
         // An object the query refuses (a trigger a ray passes, a group it
-        // masks) would be passed by its callback: it fills no pile.
-        if (m_QueryLayers != nullptr && !m_QueryLayers->MayMeet(*static_cast<btCollisionObject*>(proxy->m_clientObject)))
+        // masks) would be passed by its callback, and one a ray starts inside
+        // of by its test: it fills no pile.
+        if ((m_QueryLayers != nullptr && !m_QueryLayers->MayMeet(object)) || RayPassesFromInside(rayFrom, *proxy))
             continue;
         SeeChildTree(*proxy);
         if (Stretch(rayFrom, callback, proxy->m_aabbMin, proxy->m_aabbMax, aabbMin, aabbMax, enter, leave))
@@ -500,6 +506,20 @@ bool KitBroadphase::WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBro
         callback.process(proxy);
     }
     return cut;
+}
+
+// Zones a ray starts in (trigger spheres crowding one place, each holding
+// its whole path) are never hit by it, and would otherwise hold the path as
+// a pile and hide what lies beyond them. Asking is cheap but not free: a
+// ray asks only objects whose bounds hold its start (an honest ray along a
+// row asks none past the first), and a bounded number of them, past which
+// they count as any other.
+bool KitBroadphase::RayPassesFromInside(const btVector3& rayFrom, const btDbvtProxy& proxy)
+{
+    if (m_StartsInsideAsksLeft == 0 || !TestPointAgainstAabb2(proxy.m_aabbMin, proxy.m_aabbMax, rayFrom))
+        return false;
+    --m_StartsInsideAsksLeft;
+    return RayStartsInside(rayFrom, *static_cast<const btCollisionObject*>(proxy.m_clientObject));
 }
 
 bool KitBroadphase::Stretch(const btVector3& rayFrom, const btBroadphaseRayCallback& callback, const btVector3& low,
@@ -696,8 +716,10 @@ void KitBroadphase::InsertLeaf(btDbvtProxy* proxy, int set, int stage)
 // met more than kPileOverlaps leaves that pair with it on no account of their
 // own (pile members, and those the filter keeps apart), so a search costs the
 // pairs it finds outside piles and at most that many lookups besides (a
-// non-member holds at most kPileOverlaps pairs). A proxy that met
-// more than kPileOverlaps others, fixed or moving, is a pile member; only a
+// non-member holds at most kPileOverlaps pairs). A proxy that met more than
+// kPileOverlaps others it may pair with, fixed or moving, is a pile member
+// (a crowd of trigger zones, which never pair with each other, is none, so
+// a body falling into it is paired with every zone); only a
 // pair of two members is held to their share (KitPairCache). One large object
 // over many small ones is a member, but the small ones are not: a platform
 // keeps every crate it carries, a floor every body on it, a trigger every
@@ -710,12 +732,12 @@ void KitBroadphase::PairWithSets(btDbvtProxy* proxy, std::initializer_list<int> 
     const bool knownMember = m_Pairs->IsPileMember(proxy);
     const size_t limit = size_t(knownMember ? KitPairCache::kPairsInPile : KitPairCache::kPileOverlaps);
     m_Met.clear();
-    size_t unchargedMet = 0;
+    size_t unchargedMet = 0, mayPair = 0;
     for (int set : sets)
-        GatherMeeting(m_sets[set], *proxy, limit, unchargedMet);
+        GatherMeeting(m_sets[set], *proxy, limit, unchargedMet, mayPair);
     m_LeavesMet += int64_t(m_Met.size());
     const bool stillInPile = knownMember && unchargedMet > limit;
-    m_Pairs->SetPileMember(proxy, stillInPile || m_Met.size() > size_t(KitPairCache::kPileOverlaps));
+    m_Pairs->SetPileMember(proxy, stillInPile || mayPair > size_t(KitPairCache::kPileOverlaps));
     for (btDbvtProxy* other : m_Met)
     {
         btDbvtProxy* a = proxy;
@@ -727,7 +749,8 @@ void KitBroadphase::PairWithSets(btDbvtProxy* proxy, std::initializer_list<int> 
     }
 }
 
-void KitBroadphase::GatherMeeting(const btDbvt& set, btDbvtProxy& proxy, size_t limit, size_t& unchargedMet)
+void KitBroadphase::GatherMeeting(const btDbvt& set, btDbvtProxy& proxy, size_t limit, size_t& unchargedMet,
+                                  size_t& mayPair)
 {
     if (set.m_root == nullptr)
         return;
@@ -749,8 +772,9 @@ void KitBroadphase::GatherMeeting(const btDbvt& set, btDbvtProxy& proxy, size_t 
         {
             btDbvtProxy* other = static_cast<btDbvtProxy*>(node->data);
             m_Met.push_back(other);
-            const bool charged = !m_Pairs->IsPileMember(other) && m_Pairs->needsBroadphaseCollision(&proxy, other);
-            unchargedMet += charged ? 0 : 1;
+            const bool pairs = m_Pairs->needsBroadphaseCollision(&proxy, other);
+            mayPair += pairs ? 1 : 0;
+            unchargedMet += pairs && !m_Pairs->IsPileMember(other) ? 0 : 1;
         }
     }
 }

@@ -369,12 +369,12 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
 // rows, some 2 KB: bodies piled at one point make every two of them a pair,
 // the square of their count from their bytes (1,500 sphere bodies, 415 KB
 // stored, held 2.2 GB). A proxy whose search met more than kPileOverlaps
-// others (KitBroadphase::PairWithSets), or that holds that many pairs, is a
-// pile member. A pair of two members is a pile pair: a new one is refused
-// (the two do not touch, with one error for the scene) when a moving one of
-// the two already holds kPairsInPile pile pairs. Each pair is so charged to
-// a non-member or to the moving members under their share, and a scene holds
-// at most (kPileOverlaps + kPairsInPile) pairs a proxy. One large object over many
+// others it may pair with (KitBroadphase::PairWithSets), or that holds that
+// many pairs, is a pile member. A pair of two members is a pile pair: a new
+// one is refused (the two do not touch, with one error for the scene) when
+// a moving one of the two already holds kPairsInPile pile pairs. Each pair
+// is so charged to a non-member or to the moving members under their share,
+// and a scene holds at most (kPileOverlaps + kPairsInPile) pairs a proxy. One large object over many
 // small ones is no pile (the small ones are no members): a platform keeps
 // every crate it carries. The share is each proxy's own, so a pile in one
 // place refuses nothing elsewhere, and resting contacts are no pile: a box
@@ -397,8 +397,8 @@ public:
     void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
     // What the proxy's last search found; forgotten when it leaves.
     void SetPileMember(const btBroadphaseProxy* proxy, bool member);
-    // Its last search met more than kPileOverlaps others, or it holds that
-    // many pairs (found by others' searches since).
+    // Its last search met more than kPileOverlaps others it may pair with,
+    // or it holds that many pairs (found by others' searches since).
     bool IsPileMember(const btBroadphaseProxy* proxy) const;
     int64_t GetRefusedPairs() const { return m_Refused; }
     // Drops (and cleans) the proxy's pairs that the filter now refuses.
@@ -559,6 +559,12 @@ bool StartsInside(const btConvexShape& swept, const btTransform& from, const btC
 // of: not a fixed one the move takes it deeper into.
 bool SweepSkips(const btConvexShape& swept, const btTransform& from, const btTransform& to,
                 const btCollisionObject& object);
+// Whether a ray from the point starts well inside the object's shape, a
+// sphere, box or capsule (other shapes are never said to hold it). Bullet's
+// ray test of a convex shape finds no hit from inside it: each support point
+// it looks for lies ahead of the start, so the ray never steps. A trigger
+// zone the ray starts in is no hit, whatever the ray's layers.
+bool RayStartsInside(const btVector3& from, const btCollisionObject& object);
 
 // Every actor is a compound of its shapes, and Bullet pairs the children of
 // two compounds whose bounds overlap one by one, each pair with a contact
@@ -803,8 +809,10 @@ private:
     void PairWithSets(btDbvtProxy* proxy, std::initializer_list<int> sets);
     // Appends to m_Met the leaves of the set meeting the proxy's leaf, until
     // more than limit of those met (counted in unchargedMet) are pile members
-    // or kept apart from it by the filter.
-    void GatherMeeting(const btDbvt& set, btDbvtProxy& proxy, size_t limit, size_t& unchargedMet);
+    // or kept apart from it by the filter; mayPair counts those the filter
+    // lets it pair with.
+    void GatherMeeting(const btDbvt& set, btDbvtProxy& proxy, size_t limit, size_t& unchargedMet,
+                       size_t& mayPair);
     // Hands the callback the leaves of the set along the query's path, but
     // those at a point of it already held by a pile's count of objects
     // handed on (by this set's walk or the other's: m_QueryDepth and
@@ -812,6 +820,10 @@ private:
     // The large objects across a pile (reaching where it does not) that a
     // query meets past the pile's count.
     static constexpr int kQueriedAcrossPile = 16;
+    // The objects on its path a ray asks whether it starts inside of (a few
+    // tens of nanoseconds each): a crowd of thousands of zones at one place.
+    static constexpr int kStartsInsideAsksPerRay = 4096;
+    bool RayPassesFromInside(const btVector3& rayFrom, const btDbvtProxy& proxy);
     bool WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBroadphaseRayCallback& callback,
                    const btVector3& aabbMin, const btVector3& aabbMax, int& acrossPile);
     // The stretch of the query's path (fractions enter..leave of its length)
@@ -846,6 +858,8 @@ private:
     int64_t m_QueryLeavesMet = 0;
     int64_t m_QueriesCut = 0;
     const QueryLayers* m_QueryLayers = nullptr;
+    // What the running query may still ask RayPassesFromInside (a sweep: 0).
+    int m_StartsInsideAsksLeft = 0;
 };
 
 // Bullet's trees (the broadphase's, a compound's) put a leaf beside the
@@ -1098,6 +1112,7 @@ struct SceneImpl final : Scene
     PairPlaces triggerPairPlaces;
     PairPlaces touchingPairPlaces;
     int64_t releaseWork = 0;
+    int64_t contactReportWork = 0;
     // Set while the world sweeps bodies for continuous collision.
     bool sweeping = false;
 

@@ -319,6 +319,34 @@ bool StartsInside(const btConvexShape& swept, const btTransform& from, const btC
     return results.distance < convex.getMargin();
 }
 
+bool RayStartsInside(const btVector3& from, const btCollisionObject& object)
+{
+    // Well inside: a start on the surface may be a hit at once.
+    const btScalar hair = 1e-4f;
+    const btCollisionShape& shape = *object.getCollisionShape();
+    const btVector3 local = object.getWorldTransform().invXform(from);
+    switch (shape.getShapeType())
+    {
+    case SPHERE_SHAPE_PROXYTYPE:
+        return local.length() < static_cast<const btSphereShape&>(shape).getRadius() - hair;
+    case BOX_SHAPE_PROXYTYPE:
+    {
+        const btVector3 within = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin() - local.absolute();
+        return within.x() > hair && within.y() > hair && within.z() > hair;
+    }
+    case CAPSULE_SHAPE_PROXYTYPE:
+    {
+        const btCapsuleShape& capsule = static_cast<const btCapsuleShape&>(shape);
+        const int up = capsule.getUpAxis();
+        btVector3 onAxis(0, 0, 0);
+        onAxis[up] = btClamped(local[up], -capsule.getHalfHeight(), capsule.getHalfHeight());
+        return (local - onAxis).length() < capsule.getRadius() - hair;
+    }
+    default:
+        return false;
+    }
+}
+
 namespace
 {
 

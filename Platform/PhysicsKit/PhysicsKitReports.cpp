@@ -63,22 +63,57 @@ template <class Pairs> TriggerPairKeys TriggerKeysOf(const Pairs& pairs)
 // One actor pair's contacts of this step, gathered over its manifolds.
 struct TouchingNow
 {
+    using ShapePair = std::pair<ShapeImpl*, ShapeImpl*>;
+    // A pair of actors of a few colliders touches by a few shape pairs,
+    // found by a look along them; two bodies of many colliders touch by as
+    // many as the step's child-pair budget lets through, each point's found
+    // by key.
+    static constexpr size_t kShapePairsLookedAlong = 8;
+
     ActorImpl* actors[2];
     btVector3 normalForce = btVector3(0, 0, 0);
     btVector3 frictionForce = btVector3(0, 0, 0);
-    std::vector<std::pair<ShapeImpl*, ShapeImpl*>> shapePairs;
+    std::vector<ShapePair> shapePairs;
     std::vector<std::vector<ContactPoint>> points;
+    std::unordered_map<ShapePair, size_t, PointerPairHash> placeOf;
 
-    std::vector<ContactPoint>& PointsOf(ShapeImpl* a, ShapeImpl* b)
+    // work counts the shape pairs looked at.
+    std::vector<ContactPoint>& PointsOf(ShapeImpl* a, ShapeImpl* b, int64_t& work)
     {
-        for (size_t i = 0; i < shapePairs.size(); ++i)
-        {
-            if (shapePairs[i].first == a && shapePairs[i].second == b)
-                return points[i];
-        }
-        shapePairs.emplace_back(a, b);
+        const ShapePair key(a, b);
+        const size_t place = PlaceOf(key, work);
+        if (place < shapePairs.size())
+            return points[place];
+        shapePairs.push_back(key);
         points.emplace_back();
+        Index();
         return points.back();
+    }
+
+private:
+    // Where the shape pair stands in the list, or its end when not in it.
+    size_t PlaceOf(const ShapePair& key, int64_t& work) const
+    {
+        if (!placeOf.empty())
+        {
+            ++work;
+            const auto found = placeOf.find(key);
+            return found == placeOf.end() ? shapePairs.size() : found->second;
+        }
+        const auto found = std::find(shapePairs.begin(), shapePairs.end(), key);
+        work += int64_t(found - shapePairs.begin()) + 1;
+        return size_t(found - shapePairs.begin());
+    }
+
+    // Past a few shape pairs, each is found by key from then on.
+    void Index()
+    {
+        if (shapePairs.size() <= kShapePairsLookedAlong)
+            return;
+        if (placeOf.empty())
+            for (size_t place = 0; place + 1 < shapePairs.size(); ++place)
+                placeOf.emplace(shapePairs[place], place);
+        placeOf.emplace(shapePairs.back(), shapePairs.size() - 1);
     }
 };
 
@@ -231,8 +266,8 @@ void SceneImpl::ReportContacts(float dt)
                                    point.m_lateralFrictionDir2 * point.m_appliedImpulseLateral2) *
                                   (sign / dt);
             const btVector3& onFirst = sign > 0 ? point.getPositionWorldOnA() : point.getPositionWorldOnB();
-            std::vector<ContactPoint>& points =
-                sign > 0 ? pair.PointsOf(shapeA, shapeB) : pair.PointsOf(shapeB, shapeA);
+            std::vector<ContactPoint>& points = sign > 0 ? pair.PointsOf(shapeA, shapeB, contactReportWork)
+                                                         : pair.PointsOf(shapeB, shapeA, contactReportWork);
             points.push_back({FromBullet(onFirst), FromBullet(normal)});
         }
     }

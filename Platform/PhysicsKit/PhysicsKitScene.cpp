@@ -608,10 +608,10 @@ namespace
 {
 
 // The first hit of a body's swept sphere that may stop it: not itself, not
-// a trigger, not what the kit's filter keeps apart, not what the sphere
-// starts inside of (the contacts push it out), and not a surface it moves
-// away from.
-struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback
+// a trigger, not what the kit's filter keeps apart (none of which fills a
+// pile along its path), not what the sphere starts inside of (the contacts
+// push it out), and not a surface it moves away from.
+struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback, QueryLayers
 {
     SweepCallback(const SceneImpl& scene, const btCollisionObject& body, const btConvexShape& sphere,
                   const btTransform& to, btScalar allowedPenetration)
@@ -622,9 +622,12 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback
 
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
-        const btCollisionObject* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return other != &m_Body && other->hasContactResponse() && m_Scene.ObjectsMayCollide(other, &m_Body) &&
-               !StartsInside(m_Sphere, m_Body.getWorldTransform(), *other);
+        const btCollisionObject& other = *static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return MayMeet(other) && !StartsInside(m_Sphere, m_Body.getWorldTransform(), other);
+    }
+    bool MayMeet(const btCollisionObject& other) const override
+    {
+        return &other != &m_Body && other.hasContactResponse() && m_Scene.ObjectsMayCollide(&other, &m_Body);
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
@@ -798,8 +801,12 @@ bool SceneImpl::ObjectsMayCollide(const btCollisionObject* a, const btCollisionO
         return false;
     if ((RowOfLayers(LayersOfObject(*a)) & LayersOfObject(*b)) == 0)
         return false;
-    const bool triggerInvolved = a->getUserIndex() == kObjectTrigger || b->getUserIndex() == kObjectTrigger;
-    if (triggerInvolved && ActorOfObject(*a) == ActorOfObject(*b))
+    const bool aTrigger = a->getUserIndex() == kObjectTrigger, bTrigger = b->getUserIndex() == kObjectTrigger;
+    const bool triggerInvolved = aTrigger || bTrigger;
+    // Two triggers report nothing of each other (nor does a trigger of its
+    // own actor): their pair would only cost the narrowphase, and a crowd of
+    // overlapping zones would make a pile of them.
+    if ((aTrigger && bTrigger) || (triggerInvolved && ActorOfObject(*a) == ActorOfObject(*b)))
         return false;
     // Two solid objects neither of which the step moves (static, kinematic,
     // a controller's capsule) have no response to give each other: their
@@ -1008,6 +1015,11 @@ int64_t Scene::GetChildPairsHeldLastStep() const
 int64_t Scene::GetReleaseWork() const
 {
     return Impl(this).releaseWork;
+}
+
+int64_t Scene::GetContactReportWork() const
+{
+    return Impl(this).contactReportWork;
 }
 
 Material* Scene::CreateMaterial(const MaterialDesc& desc)

@@ -16,8 +16,9 @@ namespace
 // so that a wheel at rest does not divide by zero.
 const float kMinSlipSpeed = 0.1f;
 
-// The nearest thing a wheel's ray meets, its own actor and triggers aside.
-struct WheelRayCallback final : btCollisionWorld::ClosestRayResultCallback
+// The nearest thing a wheel's ray meets, its own actor and triggers aside:
+// those fill no pile along its path either.
+struct WheelRayCallback final : btCollisionWorld::ClosestRayResultCallback, QueryLayers
 {
     WheelRayCallback(const btVector3& from, const btVector3& to, const btCollisionObject* own)
         : ClosestRayResultCallback(from, to), m_Own(own)
@@ -26,9 +27,12 @@ struct WheelRayCallback final : btCollisionWorld::ClosestRayResultCallback
 
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
-        const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return object != m_Own && object->getUserIndex() != kObjectTrigger &&
+        return MayMeet(*static_cast<const btCollisionObject*>(proxy->m_clientObject)) &&
                ClosestRayResultCallback::needsCollision(proxy);
+    }
+    bool MayMeet(const btCollisionObject& object) const override
+    {
+        return &object != m_Own && object.getUserIndex() != kObjectTrigger;
     }
 
     const btCollisionObject* m_Own;

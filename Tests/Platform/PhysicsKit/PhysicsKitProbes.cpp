@@ -4,6 +4,7 @@
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Tests/Platform/PhysicsKit/KitSceneTest.h"
+#include "Tests/Platform/PhysicsKit/KitShapes.h"
 
 #include <gtest/gtest.h>
 
@@ -87,15 +88,25 @@ struct ProbeTest : KitSceneTest
         manager->Release();
         return stopped;
     }
-    // Spheres of radius 30 in rows of 20, spacing apart: trigger zones or
-    // solid ones of the group, fixed or kinematic, with the flags besides.
-    void Zones(int count, float spacing, bool trigger, int group, bool kinematic, uint32_t flags = 0)
+    // A sphere of radius 30, a box 60 across or a capsule of radius 30 and
+    // 10 between the caps: a trigger zone or a solid one of the group, with
+    // the flags besides.
+    static ShapeDesc Zone(bool trigger, int group, uint32_t flags = 0, ShapeType type = kShapeSphere)
     {
         ShapeDesc zone;
-        zone.type = kShapeSphere;
+        zone.type = type;
         zone.radius = 30.0f;
+        zone.dimensions = Vector3f(30, 30, 30);
+        zone.height = 10.0f;
         zone.flags = flags | (trigger ? uint32_t(kShapeTriggerOnEnter | kShapeTriggerOnLeave) : 0u);
         zone.group = group;
+        return zone;
+    }
+    // Zones in rows of 20, spacing apart, fixed or kinematic.
+    void Zones(int count, float spacing, bool trigger, int group, bool kinematic, uint32_t flags = 0,
+               ShapeType type = kShapeSphere)
+    {
+        const ShapeDesc zone = Zone(trigger, group, flags, type);
         const ShapeDesc* shapes[] = {&zone};
         BodyDesc body;
         body.mass = 1.0f;
@@ -191,30 +202,6 @@ TEST_F(ProbeTest, DISABLED_ControllerIntoAWallOfSmallBricks)
                     bricks, double(stopped), errors.errors.size());
         for (const auto& e : errors.errors)
             std::printf("  %s\n", e.c_str());
-    }
-}
-
-// A ray from a crowd whose large trigger spheres (a detection zone each)
-// all hold the ray's path, to a target box beyond: expected to hit it.
-TEST_F(ProbeTest, DISABLED_RayThroughOverlappingTriggerZones)
-{
-    for (int zones : {100, 140, 300})
-    {
-        for (bool moving : {false, true})
-        {
-            ReplaceScene();
-            Zones(zones, 0.01f, true, 0, moving);
-            ASSERT_NE(nullptr, FixedBox(Vector3f(0.5f, 0.5f, 0.5f), Vector3f(0, 0, 10)));
-            Run(1);
-            errors.errors.clear();
-            RaycastHit hit;
-            const bool any =
-                scene->RaycastClosestShape(Vector3f(0.1f, 0.1f, 0), Vector3f(0, 0, 1), kAllShapes, ~0u, 100.0f, hit);
-            std::printf("%d %s zones: hit %d at distance %.3f (expected 9.5), errors %zu\n", zones,
-                        moving ? "kinematic" : "static", int(any), double(hit.distance), errors.errors.size());
-            for (const auto& e : errors.errors)
-                std::printf("  %s\n", e.c_str());
-        }
     }
 }
 
@@ -329,44 +316,6 @@ TEST_F(ProbeTest, DISABLED_ContactReportOfTwoPiles)
         }
 }
 
-// Kinematic trigger spheres (an enemy's detection zone each) crowding one
-// arena, and a body that falls into them: each zone should report its enter.
-TEST_F(ProbeTest, DISABLED_BodyIntoACrowdOfMovingZones)
-{
-    struct Enters final : TriggerReport
-    {
-        void OnTrigger(Shape&, Shape&, uint32_t status) override { entered += status == kShapeTriggerOnEnter; }
-        int entered = 0;
-    };
-    for (int zones : {100, 150, 300})
-        for (bool kinematic : {false, true})
-        {
-            ReplaceScene();
-            Enters enters;
-            scene->SetTriggerReport(&enters);
-            Zones(zones, 1.0f, true, 0, kinematic);
-            BodyDesc body;
-            body.mass = 1.0f;
-            body.massSpaceInertia = Vector3f(1, 1, 1);
-            ShapeDesc ball;
-            ball.type = kShapeSphere;
-            ball.radius = 0.5f;
-            const ShapeDesc* ballShapes[] = {&ball};
-            ActorDesc desc;
-            desc.shapes = ballShapes;
-            desc.shapeCount = 1;
-            desc.body = &body;
-            desc.globalPose.position = Vector3f(10, 45, 3);
-            ASSERT_NE(nullptr, scene->CreateActor(desc));
-            Run(150);
-            std::printf("%d %s zones: %d enters of the falling ball (expected %d), errors %zu\n", zones,
-                        kinematic ? "kinematic" : "static", enters.entered, zones, errors.errors.size());
-            for (const auto& e : errors.errors)
-                std::printf("  %s\n", e.c_str());
-            scene->SetTriggerReport(nullptr);
-        }
-}
-
 // The probes' scenes at cheap sizes, run in CI: what each probe found is
 // checked here.
 using KitBudgetTest = ProbeTest;
@@ -452,6 +401,168 @@ TEST_F(KitBudgetTest, QueriesPassObjectsTheyRefuseWhateverTheirCount)
             << (moving ? "kinematic" : "static");
         EXPECT_NEAR(9.5f, hit.distance, 0.01f);
     }
+}
+
+// A ray starts inside a crowd of plain trigger zones (rays hit triggers),
+// each holding its whole path: a ray never hits a zone it starts in, so
+// they fill no pile and the box beyond is met, whatever the zones' shape or
+// whether they move. From outside, the ray still hits the nearest zone.
+TEST_F(KitBudgetTest, ARayPassesTheZonesItStartsInAndHitsWhatLiesBeyond)
+{
+    for (ShapeType type : {kShapeSphere, kShapeBox, kShapeCapsule})
+        for (bool moving : {false, true})
+        {
+            ReplaceScene();
+            Zones(300, 0.01f, true, 0, moving, 0, type);
+            Actor* target = FixedBox(Vector3f(0.5f, 0.5f, 0.5f), Vector3f(0, 0, 10));
+            ASSERT_NE(nullptr, target);
+            Run(1);
+            SCOPED_TRACE(testing::Message() << "shape " << type << (moving ? ", kinematic" : ", static"));
+            RaycastHit hit;
+            ASSERT_TRUE(scene->RaycastClosestShape(Vector3f(0.1f, 0.1f, 0), Vector3f(0, 0, 1), kAllShapes, ~0u,
+                                                   100.0f, hit));
+            EXPECT_EQ(target->GetShape(0), hit.shape);
+            EXPECT_NEAR(9.5f, hit.distance, 0.01f);
+            EXPECT_TRUE(scene->RaycastAnyShape(Vector3f(0.1f, 0.1f, 0), Vector3f(0, 0, 1), kAllShapes, ~0u, 100.0f));
+            EXPECT_EQ(0u, errors.errors.size());
+            // From outside the crowd the ray enters the zones some 10 m on.
+            ASSERT_TRUE(scene->RaycastClosestShape(Vector3f(0.1f, 0.1f, -40), Vector3f(0, 0, 1), kAllShapes, ~0u,
+                                                   100.0f, hit));
+            EXPECT_NE(target->GetShape(0), hit.shape);
+            EXPECT_NEAR(10.0f, hit.distance, 0.2f);
+        }
+}
+
+// Bullet's own test of a zone's shape finds no hit from inside it, as the
+// query walk takes for granted when it passes the zone; from outside it
+// does.
+TEST_F(KitBudgetTest, AShapesOwnRayFindsNoHitFromInsideIt)
+{
+    for (ShapeType type : {kShapeSphere, kShapeBox, kShapeCapsule})
+    {
+        ReplaceScene();
+        Actor* zoneActor = CreateActorOf(*scene, {Zone(true, 0, 0, type)}, Vector3f(0, 0, 0), false);
+        ASSERT_NE(nullptr, zoneActor);
+        const Shape& zone = *zoneActor->GetShape(0);
+        SCOPED_TRACE(testing::Message() << "shape " << type);
+        RaycastHit hit;
+        for (const Vector3f& direction : {Vector3f(0, 0, 1), Vector3f(0, -1, 0), Vector3f(0.6f, 0, -0.8f)})
+        {
+            EXPECT_FALSE(zone.Raycast(Vector3f(0.1f, 0.1f, 0), direction, 100.0f, hit));
+            EXPECT_FALSE(zone.Raycast(Vector3f(29.0f, 0, 0), direction, 100.0f, hit)) << "near its side";
+        }
+        EXPECT_TRUE(zone.Raycast(Vector3f(0, 0, -40), Vector3f(0, 0, 1), 100.0f, hit));
+    }
+}
+
+// Queries that never hit triggers count none toward a pile: a wheel's
+// suspension ray and a fast body's swept sphere among 300 trigger zones
+// holding their paths still meet the ground and the plate.
+TEST_F(KitBudgetTest, QueriesThatPassTriggersMeetWhatTheZonesHold)
+{
+    for (bool moving : {false, true})
+    {
+        ReplaceScene();
+        Zones(300, 0.01f, true, 0, moving);
+        ASSERT_NE(nullptr, FixedBox(Vector3f(20, 0.5f, 20), Vector3f(0, -0.5f, 0)));
+        ShapeDesc chassis;
+        chassis.type = kShapeBox;
+        chassis.dimensions = Vector3f(1.0f, 0.25f, 1.0f);
+        std::vector<ShapeDesc> shapes = {chassis};
+        for (float x : {-1.0f, 1.0f})
+            for (float z : {-0.8f, 0.8f})
+                shapes.push_back(Wheel(Vector3f(x, 0, z)));
+        Actor* car = CreateActorOf(*scene, shapes, Vector3f(0, 1, 0), true);
+        ASSERT_NE(nullptr, car);
+        Run(100);
+        SCOPED_TRACE(moving ? "kinematic zones" : "static zones");
+        EXPECT_NEAR(0.5f - 9.81f / 400.0f, car->GetGlobalPose().position.y, 0.02f) << "on its wheels";
+        for (int i = 1; i < 5; ++i)
+            EXPECT_TRUE(car->GetShape(i)->GetWheelContact()) << i;
+        EXPECT_EQ(0u, errors.errors.size());
+    }
+    for (bool moving : {false, true})
+    {
+        ReplaceScene();
+        scene->SetGravity(Vector3f(0, 0, 0));
+        sdk->SetParameter(kParamContinuousCollision, 1.0f);
+        Zones(300, 0.01f, true, 0, moving);
+        Actor* plate = FixedBox(Vector3f(0.05f, 1.0f, 1.0f), Vector3f(5, 0, 0));
+        ASSERT_NE(nullptr, plate);
+        const Vector3f cube[] = {{-0.1f, -0.1f, -0.1f}, {0.1f, -0.1f, -0.1f}, {-0.1f, 0.1f, -0.1f},
+                                 {0.1f, 0.1f, -0.1f},   {-0.1f, -0.1f, 0.1f}, {0.1f, -0.1f, 0.1f},
+                                 {-0.1f, 0.1f, 0.1f},   {0.1f, 0.1f, 0.1f}};
+        const uint32_t triangles[] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                                      2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+        ShapeDesc ball;
+        ball.radius = 0.1f;
+        ball.ccdSkeleton = sdk->CreateCCDSkeleton(cube, 8, triangles, 12);
+        ASSERT_NE(nullptr, ball.ccdSkeleton);
+        Actor* bullet = CreateActorOf(*scene, {ball}, Vector3f(0.5f, 0, 0), true);
+        ASSERT_NE(nullptr, bullet);
+        bullet->SetLinearVelocity(Vector3f(200.0f, 0, 0));
+        Run(3);
+        EXPECT_LT(bullet->GetGlobalPose().position.x, 5.0f) << (moving ? "kinematic zones" : "static zones");
+        EXPECT_EQ(0u, errors.errors.size());
+        scene->ReleaseActor(bullet);
+        sdk->ReleaseCCDSkeleton(ball.ccdSkeleton);
+        sdk->SetParameter(kParamContinuousCollision, 0.0f);
+    }
+}
+
+// A body falls into a crowd of trigger zones (an enemy's detection sphere
+// each), fixed or moving: zones never pair with each other, so they are no
+// pile, and each reports the body's entry.
+TEST_F(KitBudgetTest, ABodyFallingIntoACrowdOfZonesEntersEveryOne)
+{
+    struct Enters final : TriggerReport
+    {
+        void OnTrigger(Shape&, Shape&, uint32_t status) override { entered += status == kShapeTriggerOnEnter; }
+        int entered = 0;
+    };
+    for (int zones : {150, 300})
+        for (bool kinematic : {false, true})
+        {
+            ReplaceScene();
+            Enters enters;
+            scene->SetTriggerReport(&enters);
+            Zones(zones, 1.0f, true, 0, kinematic);
+            ShapeDesc ball;
+            ball.radius = 0.5f;
+            ASSERT_NE(nullptr, CreateActorOf(*scene, {ball}, Vector3f(10, 45, 3), true));
+            Run(150);
+            EXPECT_EQ(zones, enters.entered) << (kinematic ? "kinematic" : "static");
+            EXPECT_EQ(0u, errors.errors.size());
+            scene->SetTriggerReport(nullptr);
+        }
+}
+
+// Two bodies of many colliders at one place whose group asks for contact
+// reports: each point is placed with its pair of colliders by key, so the
+// report's look-ups stay in proportion to its points, however many pairs of
+// colliders touch.
+TEST_F(KitBudgetTest, AContactReportPlacesEachPointWithItsCollidersByKey)
+{
+    struct Points final : ContactReport
+    {
+        void OnContactNotify(const ContactPair& pair, uint32_t) override
+        {
+            shapePairs += pair.shapePairCount;
+            for (int s = 0; s < pair.shapePairCount; ++s)
+                points += pair.shapePairs[s].pointCount;
+        }
+        int64_t shapePairs = 0;
+        int64_t points = 0;
+    } report;
+    scene->SetActorGroupPairFlags(0, 0, kNotifyOnStartTouch | kNotifyOnTouch);
+    scene->SetContactReport(&report);
+    ASSERT_NE(nullptr, PileBody(200, 0, Vector3f(0, 10, 0), true));
+    ASSERT_NE(nullptr, PileBody(200, 0, Vector3f(0.3f, 10.3f, 0), true));
+    const int64_t before = scene->GetContactReportWork();
+    Run(3);
+    EXPECT_GT(report.shapePairs, 1000) << "as many pairs of colliders touch as the budget lets";
+    EXPECT_LE(scene->GetContactReportWork() - before, 2 * report.points);
+    scene->SetContactReport(nullptr);
 }
 
 // A plank of twenty colliders lying on a floor draws on its own allowance

@@ -2,6 +2,7 @@
 // bodies, what it refuses, ray queries and a deterministic simulation.
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Tests/Platform/PhysicsKit/KitShapes.h"
 #include "Tests/Platform/PhysicsKit/PoseHash.h"
 #include "Tests/Platform/PhysicsKit/RecordingErrorStream.h"
 
@@ -66,23 +67,9 @@ protected:
         desc.group = group;
         return desc;
     }
-    Actor* MakeActor(std::vector<ShapeDesc> shapes, const Vector3f& position, bool dynamic)
+    Actor* MakeActor(const std::vector<ShapeDesc>& shapes, const Vector3f& position, bool dynamic)
     {
-        std::vector<const ShapeDesc*> pointers;
-        for (const ShapeDesc& shape : shapes)
-            pointers.push_back(&shape);
-        BodyDesc body;
-        body.mass = 1.0f;
-        body.massSpaceInertia = Vector3f(1, 1, 1);
-        ActorDesc desc;
-        desc.globalPose.position = position;
-        desc.body = dynamic ? &body : nullptr;
-        desc.shapes = pointers.data();
-        desc.shapeCount = static_cast<int>(pointers.size());
-        Actor* actor = m_Scene->CreateActor(desc);
-        if (actor != nullptr && dynamic)
-            actor->UpdateMassFromShapes(0.0f, 1.0f);
-        return actor;
+        return CreateActorOf(*m_Scene, shapes, position, dynamic);
     }
     Actor* MakeFloor(int group = 0) { return MakeActor({Box(Vector3f(10, 0.5f, 10), Vector3f(0, 0, 0), group)}, Vector3f(0, -0.5f, 0), false); }
     // A crib on the floor: layers of kCribPlanksPerLayer planks (10 x 0.3 x
@@ -1447,22 +1434,6 @@ TEST_F(PhysicsKitTest, AJointBetweenTouchingBodiesEndsTheirContactAndNoOther)
 
 // ---- Wheels ---------------------------------------------------------------------------------------------
 
-ShapeDesc Wheel(const Vector3f& position)
-{
-    ShapeDesc desc;
-    desc.type = kShapeWheel;
-    desc.radius = 0.3f;
-    desc.suspensionTravel = 0.2f;
-    desc.suspension.spring = 100.0f;
-    desc.suspension.damper = 5.0f;
-    desc.inverseWheelMass = 20.0f;
-    desc.wheelFlags = kWheelLateralSlipVelocity | kWheelLongitudalSlipVelocity;
-    desc.localPose.position = position;
-    desc.longitudalTireForceFunction = {1.0f, 20000.0f, 2.0f, 10000.0f, 1.0f};
-    desc.lateralTireForceFunction = desc.longitudalTireForceFunction;
-    return desc;
-}
-
 TEST(TireFunctionTest, RisesToTheExtremumThenEasesToTheAsymptote)
 {
     const TireFunctionDesc function{1.0f, 4.0f, 3.0f, 2.0f, 10.0f};
@@ -1927,8 +1898,10 @@ TEST_F(PhysicsKitTest, ControllersPiledAtOnePointEachMoveAtACostInProportion)
     EXPECT_LT(twice, piled * 5 / 2) << apart << " apart, " << piled << " piled, then " << twice;
 }
 
-// A ray cast from inside a pile (a script's ray, a wheel's) meets a pile's
-// share of it whatever its count, and still the ground past it.
+// A ray cast from inside a pile's bounds but outside its spheres (a
+// script's ray, a wheel's) meets a pile's share of it whatever its count,
+// and still the ground past it. One from their centre passes them all
+// unasked: a ray never hits a sphere it starts in.
 // A capsule controller standing at (x, y, 0).
 CapsuleControllerDesc CapsuleAt(double x, double y, float radius, float height)
 {
@@ -1941,7 +1914,7 @@ CapsuleControllerDesc CapsuleAt(double x, double y, float radius, float height)
 
 TEST_F(PhysicsKitTest, ARayFromInsideAPileMeetsAShareOfItAndTheGroundBeyond)
 {
-    auto rayWork = [this](int piled) {
+    auto rayWork = [this](int piled, const Vector3f& from, size_t cuts) {
         ReplaceScene();
         m_Errors.errors.clear();
         MakeFloor();
@@ -1949,16 +1922,19 @@ TEST_F(PhysicsKitTest, ARayFromInsideAPileMeetsAShareOfItAndTheGroundBeyond)
             MakeActor({Sphere(0.5f, Vector3f(0, 0, 0), 1)}, Vector3f(0, 2, 0), true);
         const int64_t before = m_Scene->GetQueryWork();
         RaycastHit hit;
-        EXPECT_TRUE(m_Scene->RaycastClosestShape(Vector3f(0, 2, 0), Vector3f(0, -1, 0), kAllShapes,
-                                                 (1u << 0) | (1u << 1), 10.0f, hit));
+        EXPECT_TRUE(m_Scene->RaycastClosestShape(from, Vector3f(0, -1, 0), kAllShapes, (1u << 0) | (1u << 1), 10.0f,
+                                                 hit));
         EXPECT_NEAR(2.0f, hit.distance, 0.001f) << piled << ": the floor under the pile";
-        EXPECT_EQ(1u, m_Errors.Count("Physics query budget exceeded"));
+        EXPECT_EQ(cuts, m_Errors.Count("Physics query budget exceeded"));
         return m_Scene->GetQueryWork() - before;
     };
-    const int64_t small = rayWork(300);
-    const int64_t large = rayWork(3000);
+    // 0.64 from the spheres' centre, within their bounds.
+    const Vector3f besideSpheres(0.45f, 2, 0.45f);
+    const int64_t small = rayWork(300, besideSpheres, 1);
+    const int64_t large = rayWork(3000, besideSpheres, 1);
     EXPECT_EQ(small, large);
     EXPECT_LE(large, 130);
+    EXPECT_EQ(1, rayWork(3000, Vector3f(0, 2, 0), 0)) << "from inside the spheres: the floor alone";
 }
 
 // A query from inside bodies of many colliders at one point: a body is one
@@ -2017,17 +1993,20 @@ TEST_F(PhysicsKitTest, AQueryFromInsideABodyOfManyCollidersAtOnePointMeetsAShare
 // cut with one error, and meets about a pile's count whatever the pile's.
 TEST_F(PhysicsKitTest, ACutQueryStillMeetsWhatLiesBeyondThePile)
 {
+    // Each ray starts within the pile's bounds and passes beside its spheres
+    // (a ray never hits one it starts in, and passes those unasked).
     struct Case
     {
         const char* name;
         bool dynamicPile;
+        Vector3f from;
         Vector3f direction;
         float distance;
     };
     const Case cases[] = {
-        {"a ray down from statics to the floor", false, Vector3f(0, -1, 0), 2.0f},
-        {"a ray from statics to a wall", false, Vector3f(1, 0, 0), 4.5f},
-        {"a ray down from bodies to the floor", true, Vector3f(0, -1, 0), 2.0f},
+        {"a ray down from statics to the floor", false, Vector3f(0.45f, 2, 0.45f), Vector3f(0, -1, 0), 2.0f},
+        {"a ray from statics to a wall", false, Vector3f(0, 2.45f, 0.45f), Vector3f(1, 0, 0), 4.5f},
+        {"a ray down from bodies to the floor", true, Vector3f(0.45f, 2, 0.45f), Vector3f(0, -1, 0), 2.0f},
     };
     for (const Case& test : cases)
     {
@@ -2040,7 +2019,7 @@ TEST_F(PhysicsKitTest, ACutQueryStillMeetsWhatLiesBeyondThePile)
                 MakeActor({Sphere(0.5f)}, Vector3f(0, 2, 0), test.dynamicPile);
             const int64_t before = m_Scene->GetQueryWork();
             RaycastHit hit;
-            EXPECT_TRUE(m_Scene->RaycastClosestShape(Vector3f(0, 2, 0), test.direction, kAllShapes, ~0u, 20.0f, hit));
+            EXPECT_TRUE(m_Scene->RaycastClosestShape(test.from, test.direction, kAllShapes, ~0u, 20.0f, hit));
             EXPECT_NEAR(test.distance, hit.distance, 0.001f) << test.name << ", " << piled << " piled";
             EXPECT_EQ(1u, m_Errors.Count("Physics query budget exceeded")) << test.name;
             return m_Scene->GetQueryWork() - before;
