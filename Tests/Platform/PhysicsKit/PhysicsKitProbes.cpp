@@ -832,6 +832,36 @@ TEST_F(ProbeTest, DISABLED_LayeredBodiesHeapedAtOnePlace)
     }
 }
 
+// A capsule controller walking along +x into a heap of sleeping crates of
+// eight colliders at x 3 (each crate's face at 2.5), and a ray along its
+// path: the heap holds more colliders at one point than a query hands on.
+// Expected: the controller stops at the heap's face (its centre at 1.9 to
+// 2.0) and the ray hits at 2.5, whatever the heap's size.
+TEST_F(ProbeTest, DISABLED_ControllerIntoAHeapOfCrates)
+{
+    for (int crates : {1, 13, 128, 300})
+    {
+        ReplaceScene();
+        ASSERT_NE(nullptr, FixedBox(Vector3f(20, 0.5f, 20), Vector3f(0, -0.5f, 0)));
+        for (int i = 0; i < crates; ++i)
+        {
+            Actor* crate = CrateOfEight(*scene, Vector3f(3.0f + 0.001f * float(i), 0.5f, 0.001f * float(i)));
+            ASSERT_NE(nullptr, crate);
+            crate->PutToSleep();
+        }
+        errors.errors.clear();
+        RaycastHit hit;
+        const bool rayHit =
+            scene->RaycastClosestShape(Vector3f(0, 0.5f, 0), Vector3f(1, 0, 0), kAllShapes, ~0u, 100.0f, hit);
+        const float stopped = WalkAlongX(0.01f, ~0u);
+        std::printf("%d crates heaped: controller at x %.3f (expected 1.9-2.0), ray hit %d at %.3f (expected 2.5), "
+                    "errors %zu\n",
+                    crates, double(stopped), int(rayHit), double(hit.distance), errors.errors.size());
+        for (size_t e = 0; e < errors.errors.size() && e < 2; ++e)
+            std::printf("  %s\n", errors.errors[e].c_str());
+    }
+}
+
 // The probes' scenes at cheap sizes, run in CI: what each probe found is
 // checked here.
 using KitBudgetTest = ProbeTest;
