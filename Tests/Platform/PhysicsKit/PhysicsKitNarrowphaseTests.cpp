@@ -7,6 +7,7 @@
 #include "Platform/PhysicsKit/MemoryStream.h"
 #include "Platform/PhysicsKit/PhysicsKitInternal.h"
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Tests/Platform/PhysicsKit/CookedMesh.h"
 #include "Tests/Platform/PhysicsKit/KitSceneTest.h"
 #include "Tests/Platform/PhysicsKit/PoseHash.h"
 
@@ -87,16 +88,7 @@ struct NarrowphaseTest : KitSceneTest
     }
     static TriangleMesh* Cooked(const std::vector<float>& points, const std::vector<uint32_t>& triangles)
     {
-        MeshDesc desc;
-        desc.vertexCount = uint32_t(points.size() / 3);
-        desc.triangleCount = uint32_t(triangles.size() / 3);
-        desc.points = points.data();
-        desc.triangles = triangles.data();
-        MemoryStream stream;
-        if (!CookTriangleMesh(desc, stream))
-            return nullptr;
-        MemoryStream reader(stream.GetData(), stream.GetWritePosition());
-        return CreateTriangleMesh(reader);
+        return CookedTriangleMesh(points, triangles);
     }
     // Copies of one 8 x 8 triangle at the origin, stacked on one another.
     static TriangleMesh* StackedMesh(uint32_t copies)

@@ -3,14 +3,17 @@
 // query for a few sizes, so that cost per element can be read across sizes.
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Tests/Platform/PhysicsKit/CookedMesh.h"
 #include "Tests/Platform/PhysicsKit/KitSceneTest.h"
 #include "Tests/Platform/PhysicsKit/KitShapes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <vector>
 
 namespace
@@ -23,6 +26,99 @@ double CpuSeconds()
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+// Heap bytes in use (glibc's count): what a scene's steps hold, read
+// before and after.
+double HeapMegabytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// A body of 1 kg of boxes of the half extents at the offsets, its origin at
+// the place given.
+Actor* BodyOfBoxes(Scene& scene, const Vector3f& halfExtents, const std::vector<Vector3f>& offsets,
+                   const Vector3f& at)
+{
+    BodyDesc body;
+    body.mass = 1.0f;
+    body.massSpaceInertia = Vector3f(1, 1, 1);
+    std::vector<ShapeDesc> boxes(offsets.size());
+    std::vector<const ShapeDesc*> shapes;
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        boxes[i].type = kShapeBox;
+        boxes[i].dimensions = halfExtents;
+        boxes[i].localPose.position = offsets[i];
+        shapes.push_back(&boxes[i]);
+    }
+    ActorDesc desc;
+    desc.globalPose.position = at;
+    desc.body = &body;
+    desc.shapes = shapes.data();
+    desc.shapeCount = int(shapes.size());
+    return scene.CreateActor(desc);
+}
+
+// A plank of twenty box colliders in a row, 10 units long, lying on the
+// floor at y 0.
+Actor* Plank(Scene& scene)
+{
+    std::vector<Vector3f> offsets;
+    for (int i = 0; i < 20; ++i)
+        offsets.push_back(Vector3f(0.5f * float(i) - 4.75f, 0, 0));
+    return BodyOfBoxes(scene, Vector3f(0.25f, 0.1f, 0.25f), offsets, Vector3f(0, 0.1f, 0));
+}
+
+// A crate of eight half-unit boxes in a 2 x 2 x 2 block, its centre at the
+// place given.
+Actor* CrateOfEight(Scene& scene, const Vector3f& at)
+{
+    std::vector<Vector3f> offsets;
+    for (int i = 0; i < 8; ++i)
+        offsets.push_back(Vector3f((i & 1) ? 0.25f : -0.25f, (i & 2) ? 0.25f : -0.25f, (i & 4) ? 0.25f : -0.25f));
+    return BodyOfBoxes(scene, Vector3f(0.25f, 0.25f, 0.25f), offsets, at);
+}
+
+// A flat square mesh at y 0 of cells x cells squares, side units across,
+// its first corner at the place given.
+TriangleMesh* FlatGridMesh(int cells, float side, const Vector3f& corner)
+{
+    std::vector<float> points;
+    for (int i = 0; i <= cells; ++i)
+        for (int j = 0; j <= cells; ++j)
+            points.insert(points.end(), {corner.x + side * float(i) / float(cells), corner.y,
+                                         corner.z + side * float(j) / float(cells)});
+    std::vector<uint32_t> triangles;
+    const uint32_t row = uint32_t(cells) + 1;
+    for (uint32_t i = 0; i < uint32_t(cells); ++i)
+        for (uint32_t j = 0; j < uint32_t(cells); ++j)
+        {
+            const uint32_t at = i * row + j;
+            triangles.insert(triangles.end(), {at, at + 1, at + row, at + 1, at + row + 1, at + row});
+        }
+    return CookedTriangleMesh(points, triangles);
+}
+
+// A static actor of one shape, its frame at the place given.
+Actor* StaticActorOf(Scene& scene, const ShapeDesc& shape, const Vector3f& at)
+{
+    const ShapeDesc* shapes[] = {&shape};
+    ActorDesc desc;
+    desc.shapes = shapes;
+    desc.shapeCount = 1;
+    desc.globalPose.position = at;
+    return scene.CreateActor(desc);
+}
+
+// A static actor of the mesh at the origin.
+Actor* MeshGround(Scene& scene, TriangleMesh* mesh)
+{
+    ShapeDesc ground;
+    ground.type = kShapeMesh;
+    ground.triangleMesh = mesh;
+    return StaticActorOf(scene, ground, Vector3f(0, 0, 0));
 }
 
 struct ProbeTest : KitSceneTest
@@ -61,12 +157,7 @@ struct ProbeTest : KitSceneTest
         ShapeDesc box;
         box.type = kShapeBox;
         box.dimensions = halfExtents;
-        const ShapeDesc* shapes[] = {&box};
-        ActorDesc desc;
-        desc.shapes = shapes;
-        desc.shapeCount = 1;
-        desc.globalPose.position = at;
-        return scene->CreateActor(desc);
+        return StaticActorOf(*scene, box, at);
     }
     // Where a capsule controller standing at the origin stops, walked 5 m
     // along +x (falling as it goes) against the groups of the mask.
@@ -224,24 +315,7 @@ TEST_F(ProbeTest, DISABLED_HonestPlankBesideAPile)
             };
             if (pileFirst)
                 makePile();
-            BodyDesc body;
-            body.mass = 1.0f;
-            body.massSpaceInertia = Vector3f(1, 1, 1);
-            std::vector<ShapeDesc> boxes(20);
-            std::vector<const ShapeDesc*> shapes;
-            for (size_t i = 0; i < boxes.size(); ++i)
-            {
-                boxes[i].type = kShapeBox;
-                boxes[i].dimensions = Vector3f(0.25f, 0.1f, 0.25f);
-                boxes[i].localPose.position = Vector3f(0.5f * float(i) - 4.75f, 0, 0);
-                shapes.push_back(&boxes[i]);
-            }
-            ActorDesc desc;
-            desc.body = &body;
-            desc.shapes = shapes.data();
-            desc.shapeCount = int(shapes.size());
-            desc.globalPose.position = Vector3f(0, 0.1f, 0);
-            Actor* plank = scene->CreateActor(desc);
+            Actor* plank = Plank(*scene);
             ASSERT_NE(nullptr, plank);
             if (!pileFirst)
                 makePile();
@@ -314,6 +388,427 @@ TEST_F(ProbeTest, DISABLED_ContactReportOfTwoPiles)
                         (long long)scene->GetExtraChildPairsTestedLastStep());
             scene->SetContactReport(nullptr);
         }
+}
+
+// Crates of eight colliders heaped at one place, in heaps of fewer than a
+// pile's count (so that no crate is a pile member), and several such heaps
+// apart, or a heap over static unit boxes at its place: each pair of a
+// crate and another crate or a box carries its free child pairs, so a heap
+// of K crates holds 8 x K x K / 2 child pairs and their manifolds, and 8 x
+// K more for each box under it. Expected: held pairs, memory and step time
+// per crate within 2x from 13 to 128 a heap, and per box under it (the
+// budget's own note: a heap of a thousand crates makes at most 3,528 extra
+// pairs, some 30 MB).
+TEST_F(ProbeTest, DISABLED_CratesHeapedAtOnePlace)
+{
+    struct Case
+    {
+        int heaps;
+        int cratesEach;
+        int boxesUnder;
+    };
+    for (const Case c : {Case{1, 13, 0}, Case{1, 40, 0}, Case{1, 128, 0}, Case{1, 130, 0}, Case{4, 128, 0},
+                         Case{1, 128, 25}, Case{1, 128, 250}})
+    {
+        ReplaceScene();
+        const double heapBefore = HeapMegabytes();
+        for (int i = 0; i < c.boxesUnder; ++i)
+            ASSERT_NE(nullptr, FixedBox(Vector3f(0.5f, 0.5f, 0.5f), Vector3f(0.0f, 10.0f, 0.0f)));
+        for (int h = 0; h < c.heaps; ++h)
+            for (int i = 0; i < c.cratesEach; ++i)
+                ASSERT_NE(nullptr, CrateOfEight(*scene, Vector3f(50.0f * float(h) + 0.003f * float(i), 10.0f,
+                                                                  0.002f * float(i))));
+        const int crates = c.heaps * c.cratesEach;
+        double start = CpuSeconds();
+        Run(1);
+        const double first = CpuSeconds() - start;
+        const int64_t heldFirst = scene->GetChildPairsHeldLastStep();
+        const double heapFirst = HeapMegabytes() - heapBefore;
+        start = CpuSeconds();
+        Run(2);
+        const double next = (CpuSeconds() - start) / 2;
+        std::printf("%d heap(s) of %d crates over %d boxes: first step %.3f s (%.1f us a crate), next %.3f s; child pairs held %lld "
+                    "(%.1f a crate), extra %lld; heap +%.1f MB after the first step (%.1f KB a crate), errors %zu\n",
+                    c.heaps, c.cratesEach, c.boxesUnder, first, 1e6 * first / crates, next, (long long)heldFirst,
+                    double(heldFirst) / crates, (long long)scene->GetExtraChildPairsTestedLastStep(), heapFirst,
+                    1024.0 * heapFirst / crates, errors.errors.size());
+        start = CpuSeconds();
+        ReplaceScene();
+        std::printf("  the scene released in %.3f s\n", CpuSeconds() - start);
+    }
+}
+
+// A kinematic platform of C tile colliders carrying P crates, whose every
+// tile a script (or an animation of the tiles' game objects) edits each
+// step: its layer toggled, or its local pose nudged; or each crate's
+// collision with the first tile ignored and restored. Each edit refilters
+// or re-places the platform's one broadphase object, whose pairs are the P
+// crates. Expected: cost per edit flat from 100 tiles under 100 crates to
+// 1,000 under 1,000 (within 2x); the crates stay on the platform.
+TEST_F(ProbeTest, DISABLED_PlatformEditedColliderByCollider)
+{
+    enum Edit
+    {
+        kNone,
+        kLayer,
+        kPose,
+        kIgnore
+    };
+    const char* names[] = {"none", "layer", "pose", "ignore"};
+    for (int count : {100, 1000, 3000})
+        for (Edit edit : {kNone, kLayer, kPose, kIgnore})
+        {
+            ReplaceScene();
+            const int side = int(std::ceil(std::sqrt(double(count))));
+            BodyDesc body;
+            body.mass = 1.0f;
+            body.massSpaceInertia = Vector3f(1, 1, 1);
+            body.flags = kBodyKinematic;
+            std::vector<ShapeDesc> tiles(static_cast<size_t>(count));
+            std::vector<const ShapeDesc*> tileShapes;
+            for (int i = 0; i < count; ++i)
+            {
+                tiles[size_t(i)].type = kShapeBox;
+                tiles[size_t(i)].dimensions = Vector3f(0.5f, 0.1f, 0.5f);
+                tiles[size_t(i)].localPose.position = Vector3f(float(i % side), -0.1f, float(i / side));
+                tileShapes.push_back(&tiles[size_t(i)]);
+            }
+            ActorDesc desc;
+            desc.body = &body;
+            desc.shapes = tileShapes.data();
+            desc.shapeCount = count;
+            Actor* platform = scene->CreateActor(desc);
+            ASSERT_NE(nullptr, platform);
+            ShapeDesc box;
+            box.type = kShapeBox;
+            box.dimensions = Vector3f(0.3f, 0.3f, 0.3f);
+            const ShapeDesc* boxes[] = {&box};
+            BodyDesc crateBody;
+            crateBody.mass = 1.0f;
+            crateBody.massSpaceInertia = Vector3f(1, 1, 1);
+            std::vector<Actor*> crates;
+            for (int i = 0; i < count; ++i)
+            {
+                ActorDesc crate;
+                crate.body = &crateBody;
+                crate.shapes = boxes;
+                crate.shapeCount = 1;
+                crate.globalPose.position = Vector3f(float(i % side), 0.3f, float(i / side));
+                crates.push_back(scene->CreateActor(crate));
+                ASSERT_NE(nullptr, crates.back());
+            }
+            Run(20);
+            std::vector<Shape*> platformShapes;
+            for (int i = 0; i < platform->GetShapeCount(); ++i)
+                platformShapes.push_back(platform->GetShape(i));
+            double editing = 0.0;
+            double stepping = 0.0;
+            const int steps = 5;
+            for (int s = 0; s < steps; ++s)
+            {
+                const double start = CpuSeconds();
+                for (int i = 0; i < count && edit != kNone; ++i)
+                {
+                    if (edit == kLayer)
+                        platformShapes[i]->SetGroup(platformShapes[i]->GetGroup() == 0 ? 1 : 0);
+                    else if (edit == kPose)
+                    {
+                        Pose pose;
+                        pose.position = Vector3f(float(i % side), s % 2 ? -0.1001f : -0.1f, float(i / side));
+                        platformShapes[i]->SetLocalPose(pose);
+                    }
+                    else
+                        scene->SetShapePairFlags(crates[size_t(i)]->GetShape(0), platformShapes[0],
+                                                 s % 2 ? 0u : uint32_t(kShapePairIgnore));
+                }
+                const double edited = CpuSeconds();
+                Run(1);
+                editing += edited - start;
+                stepping += CpuSeconds() - edited;
+            }
+            int fallen = 0;
+            for (Actor* crate : crates)
+                fallen += crate->GetGlobalPose().position.y < 0.0f ? 1 : 0;
+            std::printf("%d tiles under %d crates, edit %s: %.2f us an edit, step %.4f s (%.2f us a crate), crates "
+                        "fallen %d, errors %zu\n",
+                        count, count, names[edit], edit == kNone ? 0.0 : 1e6 * editing / (double(steps) * count),
+                        stepping / steps, 1e6 * stepping / (double(steps) * count), fallen, errors.errors.size());
+        }
+}
+
+// Crates of eight colliders resting apart on one mesh ground: each crate's
+// own share of triangles and child pairs, however many crates. Expected:
+// step time per crate within 2x from 100 to 1,000 crates; none falls; a ray
+// between them finds the floor.
+TEST_F(ProbeTest, DISABLED_CratesOfEightOverOneMesh)
+{
+    for (int count : {100, 1000})
+    {
+        ReplaceScene();
+        const int side = int(std::ceil(std::sqrt(double(count))));
+        // Cells of a quarter unit under the crates' rows, two units apart.
+        TriangleMesh* mesh = FlatGridMesh(8 * side, 2.0f * float(side), Vector3f(-1.0f, 0.0f, -1.0f));
+        ASSERT_NE(nullptr, mesh);
+        ASSERT_NE(nullptr, MeshGround(*scene, mesh));
+        std::vector<Actor*> crates;
+        for (int i = 0; i < count; ++i)
+        {
+            crates.push_back(CrateOfEight(*scene, Vector3f(2.0f * float(i % side), 0.5f, 2.0f * float(i / side))));
+            ASSERT_NE(nullptr, crates.back());
+        }
+        // Timed while the crates are awake (they sleep after some 20 steps at rest).
+        Run(1);
+        const double start = CpuSeconds();
+        Run(10);
+        const double perStep = (CpuSeconds() - start) / 10;
+        const int64_t tested = scene->GetTrianglesTestedLastStep();
+        Run(30);
+        int fallen = 0;
+        for (Actor* crate : crates)
+            fallen += crate->GetGlobalPose().position.y < 0.4f ? 1 : 0;
+        RaycastHit hit;
+        const bool floor =
+            scene->RaycastClosestShape(Vector3f(1.0f, 5.0f, 1.0f), Vector3f(0, -1, 0), kAllShapes, ~0u, 100.0f, hit);
+        std::printf("%d crates of eight over one mesh of %d triangles: %.4f s a step (%.2f us a crate), triangles "
+                    "%lld, fallen %d, ray hit %d at %.3f (expected 5), errors %zu\n",
+                    count, mesh->GetTriangleCount(), perStep, 1e6 * perStep / count,
+                    (long long)tested, fallen, int(floor), double(hit.distance),
+                    errors.errors.size());
+        ReplaceScene();
+        ReleaseTriangleMesh(mesh);
+    }
+}
+
+// An honest kinematic trigger zone sliding along a fine mesh floor it
+// crosses, beside a few kinematic trigger bars laid across the same floor
+// diagonally (a long thin box turned 45 degrees about the vertical): a
+// bar's bounds cover the whole floor but the bar touches a strip of it, so
+// its walk for a first touching triangle tests many that do not touch.
+// Triggers share one allowance of triangles a step. Expected: the honest
+// zone enters the floor once and never leaves it, bars or none.
+TEST_F(ProbeTest, DISABLED_HonestZoneOnAMeshBesideDiagonalTriggerBars)
+{
+    struct ZoneOnFloor final : TriggerReport
+    {
+        void OnTrigger(Shape& trigger, Shape& other, uint32_t status) override
+        {
+            if (&trigger != zone || other.GetType() != kShapeMesh)
+                return;
+            entered += status == kShapeTriggerOnEnter;
+            left += status == kShapeTriggerOnLeave;
+        }
+        Shape* zone = nullptr;
+        int entered = 0;
+        int left = 0;
+    };
+    // 400 x 400 cells of a tenth of a unit: 320,000 triangles.
+    TriangleMesh* mesh = FlatGridMesh(400, 40.0f, Vector3f(-20.0f, 0.0f, -20.0f));
+    ASSERT_NE(nullptr, mesh);
+    for (int bars : {0, 1, 4})
+        for (bool barsFirst : {true, false})
+        {
+            ReplaceScene();
+            ZoneOnFloor report;
+            scene->SetTriggerReport(&report);
+            ASSERT_NE(nullptr, MeshGround(*scene, mesh));
+            BodyDesc kinematic;
+            kinematic.mass = 1.0f;
+            kinematic.massSpaceInertia = Vector3f(1, 1, 1);
+            kinematic.flags = kBodyKinematic;
+            const auto makeBars = [&] {
+                ShapeDesc bar;
+                bar.type = kShapeBox;
+                bar.dimensions = Vector3f(27.0f, 0.05f, 0.05f);
+                bar.flags = kShapeTriggerOnEnter | kShapeTriggerOnLeave;
+                const ShapeDesc* barShapes[] = {&bar};
+                for (int i = 0; i < bars; ++i)
+                {
+                    ActorDesc desc;
+                    desc.body = &kinematic;
+                    desc.shapes = barShapes;
+                    desc.shapeCount = 1;
+                    desc.globalPose.rotation = Quaternionf(0.0f, 0.38268343f, 0.0f, 0.92387953f);
+                    desc.globalPose.position = Vector3f(0.0f, 0.0f, 0.01f * float(i));
+                    ASSERT_NE(nullptr, scene->CreateActor(desc));
+                }
+            };
+            if (barsFirst)
+                makeBars();
+            ShapeDesc sphere;
+            sphere.type = kShapeSphere;
+            sphere.radius = 0.5f;
+            sphere.flags = kShapeTriggerOnEnter | kShapeTriggerOnLeave;
+            const ShapeDesc* sphereShapes[] = {&sphere};
+            ActorDesc zoneDesc;
+            zoneDesc.body = &kinematic;
+            zoneDesc.shapes = sphereShapes;
+            zoneDesc.shapeCount = 1;
+            zoneDesc.globalPose.position = Vector3f(-10.0f, 0.0f, 5.0f);
+            Actor* zone = scene->CreateActor(zoneDesc);
+            ASSERT_NE(nullptr, zone);
+            report.zone = zone->GetShape(0);
+            if (!barsFirst)
+                makeBars();
+            double stepping = 0.0;
+            for (int s = 0; s < 100; ++s)
+            {
+                zone->MoveGlobalPosition(Vector3f(-10.0f + 0.1f * float(s), 0.0f, 5.0f));
+                const double start = CpuSeconds();
+                Run(1);
+                stepping += CpuSeconds() - start;
+            }
+            std::printf("%d diagonal bars (%s): zone entered %d, left %d (expected 1, 0); %.4f s a step, errors %zu\n",
+                        bars, barsFirst ? "made first" : "made after", report.entered, report.left, stepping / 100,
+                        errors.errors.size());
+            scene->SetTriggerReport(nullptr);
+        }
+    ReplaceScene();
+    ReleaseTriangleMesh(mesh);
+}
+
+// A capsule controller (radius 0.5, height 1) walking 4 units along a flat
+// height field of fine cells, pressed down by gravity each move: the field
+// alone or beside a second field in one static actor (a compound), with
+// its heights scaled. Expected: it stays standing on the field (its centre
+// at 1.1, the skin width above the capsule's foot), and a ray down finds the
+// field 5 below, whatever the cells' size.
+TEST_F(ProbeTest, DISABLED_ControllerAcrossAFineHeightField)
+{
+    struct Case
+    {
+        float cell;
+        float step; // length of each move along x
+        bool compound;
+    };
+    for (const Case c : {Case{0.25f, 0.1f, false}, Case{0.1f, 0.1f, false}, Case{0.05f, 0.1f, false},
+                         Case{0.025f, 0.1f, false}, Case{0.1f, 1.0f, false}, Case{0.05f, 1.0f, false},
+                         Case{0.1f, 0.1f, true}, Case{0.05f, 0.1f, true}})
+    {
+        ReplaceScene();
+        const uint32_t samples = uint32_t(12.0f / c.cell) + 1;
+        std::vector<HeightFieldSample> flat(size_t(samples) * samples,
+                                            HeightFieldSample{100, kHeightFieldTessellationFlag, 0});
+        HeightFieldDesc fieldDesc;
+        fieldDesc.rows = samples;
+        fieldDesc.columns = samples;
+        fieldDesc.samples = flat.data();
+        HeightField* field = CreateHeightField(fieldDesc);
+        ASSERT_NE(nullptr, field);
+        // Sample value 100 at a height scale of 0.01, the field's pose 1
+        // below: the surface at y 0.
+        ShapeDesc ground;
+        ground.type = kShapeHeightField;
+        ground.heightField = field;
+        ground.heightScale = 0.01f;
+        ground.rowScale = c.cell;
+        ground.columnScale = c.cell;
+        ground.localPose.position = Vector3f(-6.0f, -1.0f, -6.0f);
+        ShapeDesc beside = ground;
+        beside.localPose.position = Vector3f(100.0f, -1.0f, 100.0f);
+        const ShapeDesc* groundShapes[] = {&ground, &beside};
+        ActorDesc groundDesc;
+        groundDesc.shapes = groundShapes;
+        groundDesc.shapeCount = c.compound ? 2 : 1;
+        ASSERT_NE(nullptr, scene->CreateActor(groundDesc));
+        Run(1);
+        errors.errors.clear();
+        ControllerManager* manager = ControllerManager::Create();
+        CapsuleControllerDesc desc;
+        desc.position.x = -2.0;
+        desc.position.y = 1.1;
+        desc.radius = 0.5f;
+        desc.height = 1.0f;
+        Controller* controller = manager->CreateController(scene, desc);
+        ASSERT_NE(nullptr, controller);
+        double lowest = 1e9;
+        const int moves = int(4.0f / c.step);
+        for (int i = 0; i < moves; ++i)
+        {
+            controller->Move(Vector3f(c.step, -0.2f, 0.0f), ~0u, 0.0f);
+            lowest = std::min(lowest, controller->GetPosition().y);
+        }
+        const ExtendedVec3 at = controller->GetPosition();
+        RaycastHit hit;
+        const bool found =
+            scene->RaycastClosestShape(Vector3f(3.0f, 5.0f, 3.0f), Vector3f(0, -1, 0), kAllShapes, ~0u, 100.0f, hit);
+        std::printf("cell %.3f, moves of %.1f, %s: controller at x %.2f y %.3f, lowest y %.3f (expected 1.1), "
+                    "ray hit %d at %.3f (expected 5), "
+                    "query triangles %lld, errors %zu\n",
+                    double(c.cell), double(c.step), c.compound ? "in a compound" : "alone", at.x, at.y, lowest,
+                    int(found), double(hit.distance), (long long)scene->GetTrianglesTestedLastQuery(),
+                    errors.errors.size());
+        for (size_t e = 0; e < errors.errors.size() && e < 3; ++e)
+            std::printf("  %s\n", errors.errors[e].c_str());
+        manager->Release();
+        ReplaceScene();
+        ReleaseHeightField(field);
+    }
+}
+
+// Bodies of C colliders (no gravity) heaped at one place whose colliders'
+// layers never collide, but for one tiny collider each, set apart from the
+// others': every child pair of two bodies is refused by the filter, so
+// nothing moves and every step walks them again. Each pair of bodies visits
+// its free node pairs and refused pairs. Expected: a step's cost per
+// collider within 2x from 13 to 128 bodies, and a few milliseconds at most
+// (the refused visits' own note).
+TEST_F(ProbeTest, DISABLED_LayeredBodiesHeapedAtOnePlace)
+{
+    const int colliders = 50;
+    for (int bodies : {13, 40, 128})
+    {
+        ReplaceScene();
+        scene->SetGravity(Vector3f(0, 0, 0));
+        scene->SetGroupCollisionFlag(8, 8, false);
+        scene->SetGroupCollisionFlag(0, 8, false);
+        for (int b = 0; b < bodies; ++b)
+        {
+            Actor* body = PileBody(colliders, 8, Vector3f(0.001f * float(b), 10.0f, 0.0f), true);
+            ASSERT_NE(nullptr, body);
+            Pose apart;
+            apart.position = Vector3f(0.05f * float(b) - 3.0f, 0.0f, 0.0f);
+            body->GetShape(0)->SetDimensions(Vector3f(0.01f, 0.01f, 0.01f));
+            body->GetShape(0)->SetLocalPose(apart);
+        }
+        Run(2);
+        const double start = CpuSeconds();
+        Run(5);
+        const double perStep = (CpuSeconds() - start) / 5;
+        std::printf("%d bodies of %d layered colliders: %.4f s a step (%.2f us a collider), extra refused %lld, "
+                    "errors %zu\n",
+                    bodies, colliders, perStep, 1e6 * perStep / (double(bodies) * colliders),
+                    (long long)scene->GetExtraRefusedChildPairsLastStep(), errors.errors.size());
+    }
+}
+
+// A capsule controller walking along +x into a heap of sleeping crates of
+// eight colliders at x 3 (each crate's face at 2.5), and a ray along its
+// path: the heap holds more colliders at one point than a query hands on.
+// Expected: the controller stops at the heap's face (its centre at 1.9 to
+// 2.0) and the ray hits at 2.5, whatever the heap's size.
+TEST_F(ProbeTest, DISABLED_ControllerIntoAHeapOfCrates)
+{
+    for (int crates : {1, 13, 128, 300})
+    {
+        ReplaceScene();
+        ASSERT_NE(nullptr, FixedBox(Vector3f(20, 0.5f, 20), Vector3f(0, -0.5f, 0)));
+        for (int i = 0; i < crates; ++i)
+        {
+            Actor* crate = CrateOfEight(*scene, Vector3f(3.0f + 0.001f * float(i), 0.5f, 0.001f * float(i)));
+            ASSERT_NE(nullptr, crate);
+            crate->PutToSleep();
+        }
+        errors.errors.clear();
+        RaycastHit hit;
+        const bool rayHit =
+            scene->RaycastClosestShape(Vector3f(0, 0.5f, 0), Vector3f(1, 0, 0), kAllShapes, ~0u, 100.0f, hit);
+        const float stopped = WalkAlongX(0.01f, ~0u);
+        std::printf("%d crates heaped: controller at x %.3f (expected 1.9-2.0), ray hit %d at %.3f (expected 2.5), "
+                    "errors %zu\n",
+                    crates, double(stopped), int(rayHit), double(hit.distance), errors.errors.size());
+        for (size_t e = 0; e < errors.errors.size() && e < 2; ++e)
+            std::printf("  %s\n", errors.errors[e].c_str());
+    }
 }
 
 // The probes' scenes at cheap sizes, run in CI: what each probe found is
@@ -580,24 +1075,7 @@ TEST_F(KitBudgetTest, AnHonestPlankKeepsItsPairsBesideAPile)
         };
         if (pileFirst)
             makePile();
-        BodyDesc body;
-        body.mass = 1.0f;
-        body.massSpaceInertia = Vector3f(1, 1, 1);
-        std::vector<ShapeDesc> boxes(20);
-        std::vector<const ShapeDesc*> shapes;
-        for (size_t i = 0; i < boxes.size(); ++i)
-        {
-            boxes[i].type = kShapeBox;
-            boxes[i].dimensions = Vector3f(0.25f, 0.1f, 0.25f);
-            boxes[i].localPose.position = Vector3f(0.5f * float(i) - 4.75f, 0, 0);
-            shapes.push_back(&boxes[i]);
-        }
-        ActorDesc desc;
-        desc.body = &body;
-        desc.shapes = shapes.data();
-        desc.shapeCount = int(shapes.size());
-        desc.globalPose.position = Vector3f(0, 0.1f, 0);
-        Actor* plank = scene->CreateActor(desc);
+        Actor* plank = Plank(*scene);
         ASSERT_NE(nullptr, plank);
         if (!pileFirst)
             makePile();

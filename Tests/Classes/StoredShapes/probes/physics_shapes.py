@@ -180,7 +180,35 @@ def filtered_piles(count, together):
             layered_pile("PileB", count, 9, second, (-5.0, 0.0, 0.0)))
 
 
+def crate(name, position):
+    """A body (no gravity) whose colliders are eight children, half-unit
+    boxes in a 2 x 2 x 2 block."""
+    objects = s.game_object(name, [s.body(name + "Body")], children=["T%sC%d" % (name, i) for i in range(8)],
+                            position=position)
+    for index in range(8):
+        collider = (65, {"name": "%sBox%d" % (name, index), "class": "BoxCollider",
+                         "fields": {"m_Enabled": True, "m_Size": {"x": 0.5, "y": 0.5, "z": 0.5},
+                                    "m_Center": {"x": 0, "y": 0, "z": 0}}})
+        offset = tuple(0.25 if index & bit else -0.25 for bit in (1, 2, 4))
+        objects += s.game_object("%sC%d" % (name, index), [collider], father="T" + name, position=offset)
+    return objects
+
+
+def heaped_crates(count, heaped):
+    """Crates of eight colliders in heaps of 128 at one place each (fewer
+    than a pile's count, so no crate is a pile member), the heaps 50 m
+    apart; or every crate 2 m from the next."""
+    objects = []
+    for index in range(count):
+        heap, within = divmod(index, 128)
+        position = (50.0 * heap + 0.003 * within, 0.0, 0.002 * within) if heaped else s.boxes_apart(index)
+        objects += crate("K%d" % index, position)
+    return objects
+
+
 SHAPES = {
+    # Each pair of crates in a heap makes its free child pairs: K x K / 2 pairs of crates.
+    "heaped-crates": (lambda n: heaped_crates(n, True), lambda n: heaped_crates(n, False), 512),
     # Every pair of the two bodies' colliders is refused by their layers.
     "filtered-piles": (lambda n: filtered_piles(n, True), lambda n: filtered_piles(n, False), 2000),
     "joint-chain": (lambda n: joint_chain(n, True), lambda n: joint_chain(n, False), 20000),
@@ -211,8 +239,8 @@ def main():
     if settings:
         objects = [o for o in objects if o.get("class") != "PhysicsManager"]
         managers.insert(next(i for i, o in enumerate(managers) if o.get("id", 0) > 11), settings[0])
-    s.write(folder, "mainData.json", "mainData", managers + objects)
-    s.write(folder, "sharedassets0.assets.json", "sharedassets0.assets", [])
+    s.write_source(folder, "mainData.json", "mainData", managers + objects)
+    s.write_source(folder, "sharedassets0.assets.json", "sharedassets0.assets", [])
 
 
 if __name__ == "__main__":
