@@ -177,6 +177,7 @@ namespace QuitProbesPlayer
         void Update()
         {
             ++s_Frames;
+            ThreadActs.FramesPlayed = s_Frames;
             if (s_Frames == 3 && ProbeAct.Name == "log-exception-recursion")
             {
                 try

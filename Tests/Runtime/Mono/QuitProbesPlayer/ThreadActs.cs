@@ -70,6 +70,9 @@ namespace QuitProbesPlayer
                 case "exit-in-finally":
                     new Thread(EnterEngineThenExit).Start();
                     return true;
+                case "exit-from-thread":
+                    new Thread(ExitOnceFramesPlayed).Start();
+                    return true;
                 case "catch-calls-engine":
                     new Thread(EnterEngineCallingItAgainWhileUnwound).Start();
                     return true;
@@ -213,6 +216,17 @@ namespace QuitProbesPlayer
                 new Thread(EnterEngineUntilAborted).Start();
                 Thread.Sleep(2);
             }
+        }
+
+        public static volatile int FramesPlayed;
+
+        // Ends the process from a script thread in the middle of the play.
+        static void ExitOnceFramesPlayed()
+        {
+            while (FramesPlayed < 10)
+                Thread.Sleep(1);
+            Console.WriteLine("probe: exit from a thread");
+            Environment.Exit(0);
         }
 
         static void EnterEngineThenExit()
