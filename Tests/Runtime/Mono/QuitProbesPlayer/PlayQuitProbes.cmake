@@ -10,7 +10,13 @@
 #     threaded log callback) call the engine without end through the quit;
 #   handler-loops: a script's handler of unhandled exceptions calls the
 #     engine without end on the thread that threw, where the runtime holds
-#     the quit's abort back: the thread still ends at an entry.
+#     the quit's abort back: the thread still ends at an entry;
+#   and the acts of ThreadActs.cs, each named there, whose own line (below)
+#   shows the act reached the quit: threads, pool items, timers, tasks and
+#   awaits that take the quit's abort back, hold in a finally, start threads
+#   as they end or end the process; finalizers that never return or revive
+#   themselves; a log entry stalled through the quit; an abort of the main
+#   thread; exception text that calls the engine on every path that logs.
 #   -DPLAYER=<program> -DBUNDLE=<folder> -DWORK=<scratch folder> -DACT=<act>
 cmake_minimum_required(VERSION 3.25)
 
@@ -26,6 +32,28 @@ elseif(ACT STREQUAL "lock-at-quit")
     string(APPEND expected ".*probe: OnDestroy stopped the worker")
 elseif(ACT STREQUAL "handler-loops")
     string(APPEND expected ".*1 thread\\(s\\) a script started still ran at quit: they were ended")
+elseif(ACT MATCHES "^(thread|pool)-reset-abort$")
+    string(APPEND expected ".*probe: an abort taken back")
+elseif(ACT MATCHES "^(thread|pool)-finally-holds$")
+    string(PREPEND expected "probe: a finally that holds.*")
+elseif(ACT STREQUAL "spawn-in-finally")
+    string(APPEND expected ".*probe: a thread started by an ending thread")
+elseif(ACT STREQUAL "exit-from-thread")
+    set(expected "probe: exit from a thread")
+elseif(ACT STREQUAL "exit-in-finally")
+    string(APPEND expected ".*probe: exit from a finally")
+elseif(ACT STREQUAL "catch-calls-engine")
+    string(APPEND expected ".*probe: the outer finally ran")
+elseif(ACT STREQUAL "long-entry-at-quit")
+    string(APPEND expected ".*probe: a log entry stalls")
+elseif(ACT STREQUAL "finalizer-resurrects")
+    set(expected "(${expected}.*probe: the first finalizer ran|probe: the first finalizer ran.*${expected})")
+elseif(ACT STREQUAL "finalizer-starts-threads")
+    set(expected "(${expected}.*probe: a finalizer starts a thread|probe: a finalizer starts a thread.*${expected})")
+elseif(ACT STREQUAL "exception-text-in-play")
+    string(PREPEND expected "probe: throwing everywhere in play.*")
+elseif(ACT STREQUAL "exception-text-at-quit")
+    string(APPEND expected ".*probe: throwing everywhere at quit")
 endif()
 kestrom_expect_play_output(quit-probes-${ACT} "${all}" "AddressSanitizer|Stack overflow" "${expected}")
 file(REMOVE_RECURSE "${WORK}")

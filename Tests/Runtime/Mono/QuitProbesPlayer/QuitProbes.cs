@@ -47,6 +47,11 @@ namespace QuitProbesPlayer
         void Awake()
         {
             Debug.Log("probe: act " + ProbeAct.Name);
+            ThreadActs.Awake();
+            if (ProbeAct.Name.StartsWith("exception-text"))
+                ThreadActs.WatchUnobservedTasks();
+            if (ThreadActs.Start(this, ProbeAct.Name))
+                return;
             switch (ProbeAct.Name)
             {
                 case "pool-log-at-quit":
@@ -98,8 +103,21 @@ namespace QuitProbesPlayer
             }
         }
 
+        void ReceiveAndThrow()
+        {
+            throw new EngineCallingException("message receiver");
+        }
+
+        void OnDisable()
+        {
+            if (ProbeAct.Name == "exception-text-at-quit")
+                throw new EngineCallingException("OnDisable");
+        }
+
         void OnDestroy()
         {
+            if (ProbeAct.Name == "exception-text-at-quit")
+                throw new EngineCallingException("OnDestroy");
             if (ProbeAct.Name != "lock-at-quit")
                 return;
             Debug.Log("probe: OnDestroy takes the worker's lock");
@@ -159,6 +177,7 @@ namespace QuitProbesPlayer
         void Update()
         {
             ++s_Frames;
+            ThreadActs.FramesPlayed = s_Frames;
             if (s_Frames == 3 && ProbeAct.Name == "log-exception-recursion")
             {
                 try
@@ -171,6 +190,8 @@ namespace QuitProbesPlayer
                 }
                 Debug.Log("probe: recursion returned after " + ProbeAct.Entries + " texts");
             }
+            if (s_Frames == 5 && ProbeAct.Name == "exception-text-in-play")
+                ThreadActs.ThrowEverywhere(this, "in play");
             if (s_Frames == 20)
                 Debug.Log("probe: frame 20 played (" + ProbeAct.Name + "), entries " + (ProbeAct.Entries > 0 ? "some" : "none"));
         }
@@ -179,6 +200,8 @@ namespace QuitProbesPlayer
         {
             ProbeAct.Quitting = true;
             Debug.Log("probe: quitting");
+            if (ProbeAct.Name == "exception-text-at-quit")
+                ThreadActs.ThrowEverywhere(this, "at quit");
         }
     }
 }
