@@ -570,8 +570,8 @@ bool RayStartsInside(const btVector3& from, const btCollisionObject& object);
 // two compounds whose bounds overlap one by one, each pair with a contact
 // manifold of its own (some 3.5 KB): two bodies of N colliders at one place
 // would hold N x N of them. The child pairs a step makes are counted: the
-// first few of each pair of actors are free, so touching actors (whose
-// count the broadphase bounds) never spend the budget; past it the step
+// first few of each pair of actors are free while either actor has free
+// ones left, so touching actors never spend the budget; past it the step
 // makes no further child pairs (their contacts are left out), with one
 // error a scene.
 class ChildPairMeter
@@ -580,7 +580,17 @@ public:
     // Two crates of eight boxes face to face meet in four pairs, a body of
     // a few colliders on another in a handful.
     static constexpr int kFreePairsPerActorPair = 8;
-    // A heap of a thousand such crates spends at most 3,528 a step; the
+    // Those first few are free only while one of the two actors has free
+    // ones of its own left, this many a step for each of its colliders up
+    // to a most, across all its pairs: a crate of eight packed among 26
+    // others and on a floor meets some 60 (the pair draws on whichever of
+    // the two has more left, so a floor under many crates leaves them to
+    // pay). So the step's free pairs stay in proportion to the actors, not
+    // to their pairs: K crates heaped at one place hold at most K x 128
+    // free, not K x K x 4.
+    static constexpr int64_t kFreePairsPerCollider = 16;
+    static constexpr int64_t kFreePairsPerActor = 128;
+    // A heap of a thousand such crates draws at most 8,192 more a step; the
     // budget's manifolds hold some 30 MB.
     static constexpr int64_t kExtraPairsPerStep = 8192;
     // The walks of child trees visit node pairs wherever bounds meet,
@@ -638,6 +648,9 @@ private:
     // A compound pair's children are paired in one walk, so a pair of
     // actors not seen just before starts a new pair.
     void Meet(const void* actorA, const void* actorB);
+    // Draws one pair on the free ones of whichever actor has more left;
+    // false once both are spent.
+    bool DrawFree(const void* actorA, int64_t collidersA, const void* actorB, int64_t collidersB);
     // Draws one pair on the actor's own allowance; false once it is spent.
     bool DrawOwn(const void* actor, int64_t colliders);
     // Counts `amount` first to the pair of actors' free ones, then to the
@@ -658,8 +671,14 @@ private:
     int m_PairsOfLastActors = 0;
     int64_t m_NodesOfLastActors = 0;
     int64_t m_RefusedOfLastActors = 0;
-    // What each actor drew on its own allowance this step.
-    std::unordered_map<const void*, int64_t> m_OwnDrawn;
+    // What each actor drew on its free pairs and its own allowance this
+    // step.
+    struct Drawn
+    {
+        int64_t free = 0;
+        int64_t own = 0;
+    };
+    std::unordered_map<const void*, Drawn> m_Drawn;
 };
 
 // What becomes of a pair of two touching actors' children: made, refused by

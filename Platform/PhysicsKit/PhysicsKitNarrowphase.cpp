@@ -166,7 +166,7 @@ void ChildPairMeter::BeginStep()
     m_PairsOfLastActors = 0;
     m_NodesOfLastActors = 0;
     m_RefusedOfLastActors = 0;
-    m_OwnDrawn.clear();
+    m_Drawn.clear();
 }
 
 void ChildPairMeter::EndStep()
@@ -188,9 +188,24 @@ void ChildPairMeter::Meet(const void* actorA, const void* actorB)
     m_RefusedOfLastActors = 0;
 }
 
+bool ChildPairMeter::DrawFree(const void* actorA, int64_t collidersA, const void* actorB, int64_t collidersB)
+{
+    const auto leftOf = [](const int64_t& drawn, int64_t colliders) {
+        return btMin(kFreePairsPerActor, kFreePairsPerCollider * colliders) - drawn;
+    };
+    int64_t& drawnA = m_Drawn[actorA].free;
+    int64_t& drawnB = m_Drawn[actorB].free;
+    const bool fromA = leftOf(drawnA, collidersA) >= leftOf(drawnB, collidersB);
+    int64_t& drawn = fromA ? drawnA : drawnB;
+    if (leftOf(drawn, fromA ? collidersA : collidersB) <= 0)
+        return false;
+    ++drawn;
+    return true;
+}
+
 bool ChildPairMeter::DrawOwn(const void* actor, int64_t colliders)
 {
-    int64_t& drawn = m_OwnDrawn[actor];
+    int64_t& drawn = m_Drawn[actor].own;
     if (drawn >= kOwnPairsPerCollider * colliders)
         return false;
     ++drawn;
@@ -202,7 +217,7 @@ bool ChildPairMeter::Charge(const void* actorA, int64_t collidersA, const void* 
     if (!m_Running)
         return true;
     Meet(actorA, actorB);
-    if (m_PairsOfLastActors < kFreePairsPerActorPair)
+    if (m_PairsOfLastActors < kFreePairsPerActorPair && DrawFree(actorA, collidersA, actorB, collidersB))
     {
         ++m_PairsOfLastActors;
         return true;

@@ -3,6 +3,7 @@
 // query for a few sizes, so that cost per element can be read across sizes.
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/PhysicsKitInternal.h"
 #include "Tests/Platform/PhysicsKit/CookedMesh.h"
 #include "Tests/Platform/PhysicsKit/KitSceneTest.h"
 #include "Tests/Platform/PhysicsKit/KitShapes.h"
@@ -852,6 +853,28 @@ TEST_F(KitBudgetTest, RefusedChildPairsAreBoundedButHonestOnesFree)
         EXPECT_EQ(c.cut ? 1u : 0u, errors.errors.size());
         EXPECT_EQ(c.cut ? 65536 : 0, scene->GetExtraRefusedChildPairsLastStep());
     }
+}
+
+// Crates of eight heaped at one place hold child pairs in proportion to
+// their count, not to their pairs of crates; meanwhile a block of crates
+// packed face to face on the same floor, each touching its neighbours, keeps
+// every contact on its own free pairs and stands still.
+TEST_F(KitBudgetTest, HeapedCratesHoldChildPairsInProportionToTheirCount)
+{
+    ASSERT_NE(nullptr, FixedBox(Vector3f(100.0f, 0.5f, 100.0f), Vector3f(0.0f, -0.5f, 0.0f)));
+    std::vector<Actor*> block;
+    for (int i = 0; i < 18; ++i)
+        block.push_back(CrateOfEight(*scene, Vector3f(float(i % 3), 0.5f + float(i / 9), float(i / 3 % 3))));
+    const int heaped = 64;
+    for (int i = 0; i < heaped; ++i)
+        ASSERT_NE(nullptr, CrateOfEight(*scene, Vector3f(50.0f + 0.003f * float(i), 30.0f, 0.002f * float(i))));
+    Run(1);
+    const int64_t perCrate = ChildPairMeter::kFreePairsPerActor + 8 * ChildPairMeter::kOwnPairsPerCollider;
+    EXPECT_LE(scene->GetChildPairsHeldLastStep(), (heaped + 18) * perCrate + ChildPairMeter::kExtraPairsPerStep);
+    EXPECT_EQ(1u, errors.Count("pairs (or refuses by layer) more colliders"));
+    Run(50);
+    for (size_t i = 0; i < block.size(); ++i)
+        EXPECT_NEAR(0.5f + float(i / 9), block[i]->GetGlobalPose().position.y, 0.02f) << "crate " << i;
 }
 
 // A query counts toward a pile along its path only the objects its own
