@@ -484,8 +484,10 @@ public:
     bool Charge();
     // Counts nodes of a mesh's tree walked; false, noted, past the budget.
     bool ChargeNodes(int64_t nodes);
-    // The same for a trigger's pair, from the triggers' own allowance (a
-    // trigger's pair stops at its first touching triangle).
+    // The same for a trigger's pair: from its moving object's share, as a
+    // body's, then from the triggers' own allowance (a trigger's pair stops
+    // at its first touching triangle), so that an honest trigger zone keeps
+    // its floor whatever other triggers spent.
     bool TriggerOpen();
     bool ChargeTrigger();
     // Tested within the pairs' shares and from the budget.
@@ -509,6 +511,9 @@ private:
         int64_t nodes = 0;
     };
     void KeepShare();
+    // Counts one triangle to the pair's moving object's share; false once
+    // it is spent.
+    bool DrawShare();
 
     PairShare m_Share;
     PairShare m_StepShare;

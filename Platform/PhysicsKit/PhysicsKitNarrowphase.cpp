@@ -123,14 +123,19 @@ bool TriangleMeter::ChargeNodes(int64_t nodes)
     return false;
 }
 
+bool TriangleMeter::DrawShare()
+{
+    if (m_Share.triangles == 0)
+        return false;
+    --m_Share.triangles;
+    ++m_OwnTested;
+    return true;
+}
+
 bool TriangleMeter::Charge()
 {
-    if (m_Share.triangles > 0)
-    {
-        --m_Share.triangles;
-        ++m_OwnTested;
+    if (DrawShare())
         return true;
-    }
     if (!Open())
         return false;
     ++m_Tested;
@@ -139,6 +144,8 @@ bool TriangleMeter::Charge()
 
 bool TriangleMeter::TriggerOpen()
 {
+    if (m_Share.triangles > 0)
+        return true;
     if (m_TriggerTested < kTrianglesPerStep && m_Nodes <= m_Budget * kNodesPerTriangle)
         return true;
     m_LeftOut = true;
@@ -147,6 +154,8 @@ bool TriangleMeter::TriggerOpen()
 
 bool TriangleMeter::ChargeTrigger()
 {
+    if (DrawShare())
+        return true;
     if (!TriggerOpen())
         return false;
     ++m_TriggerTested;
@@ -523,6 +532,8 @@ template <class Concave> struct Metered final : Concave
             Concave::processAllTriangles(callback, low, high);
             return;
         }
+        const btPersistentManifold* pair = PairOf(callback);
+        meter->BeginPair(pair != nullptr ? pair->getBody0() : nullptr, pair != nullptr ? pair->getBody1() : nullptr);
         if (btPersistentManifold* triggerPair = TriggerPairOf(callback))
         {
             // Its points of the last step that still hold (moved with both
@@ -535,8 +546,6 @@ template <class Concave> struct Metered final : Concave
             WalkTriangles(*this, untilTouching, low, high);
             return;
         }
-        const btPersistentManifold* pair = PairOf(callback);
-        meter->BeginPair(pair != nullptr ? pair->getBody0() : nullptr, pair != nullptr ? pair->getBody1() : nullptr);
         if (!meter->Open())
             return;
         MeteredTriangles metered(*callback, *meter);
