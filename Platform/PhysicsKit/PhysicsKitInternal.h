@@ -615,10 +615,14 @@ public:
 
     // A pair the filter refuses costs only its visit (a tree walk and the
     // filter's question, some 70 ns), but two piled bodies on layers that
-    // never collide visit the product of their colliders: a pair of actors
-    // visits free as many as this for each collider of its smaller actor
-    // (two ragdolls of twenty at one place visit 400), ...
+    // never collide visit the product of their colliders: an actor visits
+    // free as many as this for each of its colliders up to a most, across
+    // all its pairs (a pair draws on whichever of its two actors has more
+    // left: two ragdolls of twenty at one place visit 400), so that bodies
+    // heaped at one place visit in proportion to their colliders, not to
+    // their pairs, ...
     static constexpr int64_t kFreeRefusedPerCollider = 32;
+    static constexpr int64_t kFreeRefusedPerActor = 4096;
     // ... and the scene's step then as many as this more, a few
     // milliseconds.
     static constexpr int64_t kExtraRefusedPerStep = 65536;
@@ -635,9 +639,9 @@ public:
     // visiting `nodes` more node pairs; charges those past the free ones.
     bool ChargeNodes(const void* actorA, const void* actorB, int64_t nodes);
     // Whether the walk of these two actors' children may go on past a pair
-    // the filter refused; charges the visit unless it is among the first
-    // freeRefused of their pair. Outside a step always true.
-    bool ChargeRefused(const void* actorA, const void* actorB, int64_t freeRefused);
+    // the filter refused; charges the visit unless one of the actors has
+    // free visits left. Outside a step always true.
+    bool ChargeRefused(const void* actorA, int64_t collidersA, const void* actorB, int64_t collidersB);
     int64_t GetExtraLastStep() const { return m_Extra; }
     int64_t GetExtraNodesLastStep() const { return m_ExtraNodes; }
     int64_t GetExtraRefusedLastStep() const { return m_ExtraRefused; }
@@ -653,9 +657,12 @@ private:
     // A compound pair's children are paired in one walk, so a pair of
     // actors not seen just before starts a new pair.
     void Meet(const void* actorA, const void* actorB);
-    // Draws one pair on the free ones of whichever actor has more left;
-    // false once both are spent.
-    bool DrawFree(const void* actorA, int64_t collidersA, const void* actorB, int64_t collidersB);
+    // Draws one on the free ones (pairs or refused visits, `kind`) of
+    // whichever actor has more left, each actor having `perCollider` of
+    // them for each collider up to `most`; false once both are spent.
+    struct Drawn;
+    bool DrawFree(int64_t Drawn::*kind, int64_t perCollider, int64_t most, const void* actorA, int64_t collidersA,
+                  const void* actorB, int64_t collidersB);
     // Draws one pair on the actor's own allowance; false once it is spent.
     bool DrawOwn(const void* actor, int64_t colliders);
     // Counts `amount` first to the pair of actors' free ones, then to the
@@ -675,13 +682,13 @@ private:
     const void* m_LastActors[2] = {nullptr, nullptr};
     int m_PairsOfLastActors = 0;
     int64_t m_NodesOfLastActors = 0;
-    int64_t m_RefusedOfLastActors = 0;
-    // What each actor drew on its free pairs and its own allowance this
-    // step.
+    // What each actor drew on its free pairs, its own allowance and its
+    // free refused visits this step.
     struct Drawn
     {
         int64_t free = 0;
         int64_t own = 0;
+        int64_t refused = 0;
     };
     std::unordered_map<const void*, Drawn> m_Drawn;
 };

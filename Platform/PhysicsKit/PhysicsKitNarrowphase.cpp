@@ -174,7 +174,6 @@ void ChildPairMeter::BeginStep()
     m_LastActors[0] = m_LastActors[1] = nullptr;
     m_PairsOfLastActors = 0;
     m_NodesOfLastActors = 0;
-    m_RefusedOfLastActors = 0;
     m_Drawn.clear();
 }
 
@@ -194,16 +193,16 @@ void ChildPairMeter::Meet(const void* actorA, const void* actorB)
     m_LastActors[1] = actorB;
     m_PairsOfLastActors = 0;
     m_NodesOfLastActors = 0;
-    m_RefusedOfLastActors = 0;
 }
 
-bool ChildPairMeter::DrawFree(const void* actorA, int64_t collidersA, const void* actorB, int64_t collidersB)
+bool ChildPairMeter::DrawFree(int64_t Drawn::*kind, int64_t perCollider, int64_t most, const void* actorA,
+                              int64_t collidersA, const void* actorB, int64_t collidersB)
 {
-    const auto leftOf = [](const int64_t& drawn, int64_t colliders) {
-        return btMin(kFreePairsPerActor, kFreePairsPerCollider * colliders) - drawn;
+    const auto leftOf = [perCollider, most](const int64_t& drawn, int64_t colliders) {
+        return btMin(most, perCollider * colliders) - drawn;
     };
-    int64_t& drawnA = m_Drawn[actorA].free;
-    int64_t& drawnB = m_Drawn[actorB].free;
+    int64_t& drawnA = m_Drawn[actorA].*kind;
+    int64_t& drawnB = m_Drawn[actorB].*kind;
     const bool fromA = leftOf(drawnA, collidersA) >= leftOf(drawnB, collidersB);
     int64_t& drawn = fromA ? drawnA : drawnB;
     if (leftOf(drawn, fromA ? collidersA : collidersB) <= 0)
@@ -226,7 +225,8 @@ bool ChildPairMeter::Charge(const void* actorA, int64_t collidersA, const void* 
     if (!m_Running)
         return true;
     Meet(actorA, actorB);
-    if (m_PairsOfLastActors < kFreePairsPerActorPair && DrawFree(actorA, collidersA, actorB, collidersB))
+    if (m_PairsOfLastActors < kFreePairsPerActorPair &&
+        DrawFree(&Drawn::free, kFreePairsPerCollider, kFreePairsPerActor, actorA, collidersA, actorB, collidersB))
     {
         ++m_PairsOfLastActors;
         return true;
@@ -265,12 +265,18 @@ bool ChildPairMeter::ChargeNodes(const void* actorA, const void* actorB, int64_t
     return Count(nodes, m_NodesOfLastActors, kFreeNodesPerActorPair, m_ExtraNodes, kExtraPairsPerStep * kNodesPerPair);
 }
 
-bool ChildPairMeter::ChargeRefused(const void* actorA, const void* actorB, int64_t freeRefused)
+bool ChildPairMeter::ChargeRefused(const void* actorA, int64_t collidersA, const void* actorB, int64_t collidersB)
 {
-    if (!m_Running)
+    if (!m_Running ||
+        DrawFree(&Drawn::refused, kFreeRefusedPerCollider, kFreeRefusedPerActor, actorA, collidersA, actorB, collidersB))
         return true;
-    Meet(actorA, actorB);
-    return Count(1, m_RefusedOfLastActors, freeRefused, m_ExtraRefused, kExtraRefusedPerStep);
+    if (m_ExtraRefused >= kExtraRefusedPerStep)
+    {
+        m_LeftOut = true;
+        return false;
+    }
+    ++m_ExtraRefused;
+    return true;
 }
 
 int64_t Scene::GetExtraChildPairsTestedLastStep() const
