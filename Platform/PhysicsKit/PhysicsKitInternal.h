@@ -588,13 +588,13 @@ public:
     // Those first few are free only while one of the two actors has free
     // ones of its own left, this many a step for each of its colliders up
     // to a most, across all its pairs: a crate of eight packed among 26
-    // others and on a floor meets some 60 (the pair draws on whichever of
-    // the two has more left, so a floor under many crates leaves them to
-    // pay). So the step's free pairs stay in proportion to the actors, not
-    // to their pairs: K crates heaped at one place hold at most K x 128
-    // free, not K x K x 4.
+    // others pays for some 50 (a pair draws on whichever of the two has
+    // more left, so a floor under many crates leaves them to pay; a block
+    // of crates on a floor draws some 26 a crate). So the step's free pairs
+    // stay in proportion to the actors, not to their pairs: K crates heaped
+    // at one place hold at most K x 64 free, not K x K x 4.
     static constexpr int64_t kFreePairsPerCollider = 16;
-    static constexpr int64_t kFreePairsPerActor = 128;
+    static constexpr int64_t kFreePairsPerActor = 64;
     // A heap of a thousand such crates draws at most 8,192 more a step; the
     // budget's manifolds hold some 30 MB.
     static constexpr int64_t kExtraPairsPerStep = 8192;
