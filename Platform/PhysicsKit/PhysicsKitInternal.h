@@ -484,8 +484,10 @@ public:
     bool Charge();
     // Counts nodes of a mesh's tree walked; false, noted, past the budget.
     bool ChargeNodes(int64_t nodes);
-    // The same for a trigger's pair, from the triggers' own allowance (a
-    // trigger's pair stops at its first touching triangle).
+    // The same for a trigger's pair: from its moving object's share, as a
+    // body's, then from the triggers' own allowance (a trigger's pair stops
+    // at its first touching triangle), so that an honest trigger zone keeps
+    // its floor whatever other triggers spent.
     bool TriggerOpen();
     bool ChargeTrigger();
     // Tested within the pairs' shares and from the budget.
@@ -509,6 +511,9 @@ private:
         int64_t nodes = 0;
     };
     void KeepShare();
+    // Counts one triangle to the pair's moving object's share; false once
+    // it is spent.
+    bool DrawShare();
 
     PairShare m_Share;
     PairShare m_StepShare;
@@ -570,8 +575,8 @@ bool RayStartsInside(const btVector3& from, const btCollisionObject& object);
 // two compounds whose bounds overlap one by one, each pair with a contact
 // manifold of its own (some 3.5 KB): two bodies of N colliders at one place
 // would hold N x N of them. The child pairs a step makes are counted: the
-// first few of each pair of actors are free, so touching actors (whose
-// count the broadphase bounds) never spend the budget; past it the step
+// first few of each pair of actors are free while either actor has free
+// ones left, so touching actors never spend the budget; past it the step
 // makes no further child pairs (their contacts are left out), with one
 // error a scene.
 class ChildPairMeter
@@ -580,7 +585,17 @@ public:
     // Two crates of eight boxes face to face meet in four pairs, a body of
     // a few colliders on another in a handful.
     static constexpr int kFreePairsPerActorPair = 8;
-    // A heap of a thousand such crates spends at most 3,528 a step; the
+    // Those first few are free only while one of the two actors has free
+    // ones of its own left, this many a step for each of its colliders up
+    // to a most, across all its pairs: a crate of eight packed among 26
+    // others pays for some 50 (a pair draws on whichever of the two has
+    // more left, so a floor under many crates leaves them to pay; a block
+    // of crates on a floor draws some 26 a crate). So the step's free pairs
+    // stay in proportion to the actors, not to their pairs: K crates heaped
+    // at one place hold at most K x 64 free, not K x K x 4.
+    static constexpr int64_t kFreePairsPerCollider = 16;
+    static constexpr int64_t kFreePairsPerActor = 64;
+    // A heap of a thousand such crates draws at most 8,192 more a step; the
     // budget's manifolds hold some 30 MB.
     static constexpr int64_t kExtraPairsPerStep = 8192;
     // The walks of child trees visit node pairs wherever bounds meet,
@@ -600,10 +615,14 @@ public:
 
     // A pair the filter refuses costs only its visit (a tree walk and the
     // filter's question, some 70 ns), but two piled bodies on layers that
-    // never collide visit the product of their colliders: a pair of actors
-    // visits free as many as this for each collider of its smaller actor
-    // (two ragdolls of twenty at one place visit 400), ...
+    // never collide visit the product of their colliders: an actor visits
+    // free as many as this for each of its colliders up to a most, across
+    // all its pairs (a pair draws on whichever of its two actors has more
+    // left: two ragdolls of twenty at one place visit 400), so that bodies
+    // heaped at one place visit in proportion to their colliders, not to
+    // their pairs, ...
     static constexpr int64_t kFreeRefusedPerCollider = 32;
+    static constexpr int64_t kFreeRefusedPerActor = 4096;
     // ... and the scene's step then as many as this more, a few
     // milliseconds.
     static constexpr int64_t kExtraRefusedPerStep = 65536;
@@ -620,9 +639,9 @@ public:
     // visiting `nodes` more node pairs; charges those past the free ones.
     bool ChargeNodes(const void* actorA, const void* actorB, int64_t nodes);
     // Whether the walk of these two actors' children may go on past a pair
-    // the filter refused; charges the visit unless it is among the first
-    // freeRefused of their pair. Outside a step always true.
-    bool ChargeRefused(const void* actorA, const void* actorB, int64_t freeRefused);
+    // the filter refused; charges the visit unless one of the actors has
+    // free visits left. Outside a step always true.
+    bool ChargeRefused(const void* actorA, int64_t collidersA, const void* actorB, int64_t collidersB);
     int64_t GetExtraLastStep() const { return m_Extra; }
     int64_t GetExtraNodesLastStep() const { return m_ExtraNodes; }
     int64_t GetExtraRefusedLastStep() const { return m_ExtraRefused; }
@@ -638,6 +657,12 @@ private:
     // A compound pair's children are paired in one walk, so a pair of
     // actors not seen just before starts a new pair.
     void Meet(const void* actorA, const void* actorB);
+    // Draws one on the free ones (pairs or refused visits, `kind`) of
+    // whichever actor has more left, each actor having `perCollider` of
+    // them for each collider up to `most`; false once both are spent.
+    struct Drawn;
+    bool DrawFree(int64_t Drawn::*kind, int64_t perCollider, int64_t most, const void* actorA, int64_t collidersA,
+                  const void* actorB, int64_t collidersB);
     // Draws one pair on the actor's own allowance; false once it is spent.
     bool DrawOwn(const void* actor, int64_t colliders);
     // Counts `amount` first to the pair of actors' free ones, then to the
@@ -657,9 +682,15 @@ private:
     const void* m_LastActors[2] = {nullptr, nullptr};
     int m_PairsOfLastActors = 0;
     int64_t m_NodesOfLastActors = 0;
-    int64_t m_RefusedOfLastActors = 0;
-    // What each actor drew on its own allowance this step.
-    std::unordered_map<const void*, int64_t> m_OwnDrawn;
+    // What each actor drew on its free pairs, its own allowance and its
+    // free refused visits this step.
+    struct Drawn
+    {
+        int64_t free = 0;
+        int64_t own = 0;
+        int64_t refused = 0;
+    };
+    std::unordered_map<const void*, Drawn> m_Drawn;
 };
 
 // What becomes of a pair of two touching actors' children: made, refused by

@@ -123,14 +123,19 @@ bool TriangleMeter::ChargeNodes(int64_t nodes)
     return false;
 }
 
+bool TriangleMeter::DrawShare()
+{
+    if (m_Share.triangles == 0)
+        return false;
+    --m_Share.triangles;
+    ++m_OwnTested;
+    return true;
+}
+
 bool TriangleMeter::Charge()
 {
-    if (m_Share.triangles > 0)
-    {
-        --m_Share.triangles;
-        ++m_OwnTested;
+    if (DrawShare())
         return true;
-    }
     if (!Open())
         return false;
     ++m_Tested;
@@ -139,6 +144,8 @@ bool TriangleMeter::Charge()
 
 bool TriangleMeter::TriggerOpen()
 {
+    if (m_Share.triangles > 0)
+        return true;
     if (m_TriggerTested < kTrianglesPerStep && m_Nodes <= m_Budget * kNodesPerTriangle)
         return true;
     m_LeftOut = true;
@@ -147,6 +154,8 @@ bool TriangleMeter::TriggerOpen()
 
 bool TriangleMeter::ChargeTrigger()
 {
+    if (DrawShare())
+        return true;
     if (!TriggerOpen())
         return false;
     ++m_TriggerTested;
@@ -165,8 +174,7 @@ void ChildPairMeter::BeginStep()
     m_LastActors[0] = m_LastActors[1] = nullptr;
     m_PairsOfLastActors = 0;
     m_NodesOfLastActors = 0;
-    m_RefusedOfLastActors = 0;
-    m_OwnDrawn.clear();
+    m_Drawn.clear();
 }
 
 void ChildPairMeter::EndStep()
@@ -185,12 +193,27 @@ void ChildPairMeter::Meet(const void* actorA, const void* actorB)
     m_LastActors[1] = actorB;
     m_PairsOfLastActors = 0;
     m_NodesOfLastActors = 0;
-    m_RefusedOfLastActors = 0;
+}
+
+bool ChildPairMeter::DrawFree(int64_t Drawn::*kind, int64_t perCollider, int64_t most, const void* actorA,
+                              int64_t collidersA, const void* actorB, int64_t collidersB)
+{
+    const auto leftOf = [perCollider, most](const int64_t& drawn, int64_t colliders) {
+        return btMin(most, perCollider * colliders) - drawn;
+    };
+    int64_t& drawnA = m_Drawn[actorA].*kind;
+    int64_t& drawnB = m_Drawn[actorB].*kind;
+    const bool fromA = leftOf(drawnA, collidersA) >= leftOf(drawnB, collidersB);
+    int64_t& drawn = fromA ? drawnA : drawnB;
+    if (leftOf(drawn, fromA ? collidersA : collidersB) <= 0)
+        return false;
+    ++drawn;
+    return true;
 }
 
 bool ChildPairMeter::DrawOwn(const void* actor, int64_t colliders)
 {
-    int64_t& drawn = m_OwnDrawn[actor];
+    int64_t& drawn = m_Drawn[actor].own;
     if (drawn >= kOwnPairsPerCollider * colliders)
         return false;
     ++drawn;
@@ -202,7 +225,8 @@ bool ChildPairMeter::Charge(const void* actorA, int64_t collidersA, const void* 
     if (!m_Running)
         return true;
     Meet(actorA, actorB);
-    if (m_PairsOfLastActors < kFreePairsPerActorPair)
+    if (m_PairsOfLastActors < kFreePairsPerActorPair &&
+        DrawFree(&Drawn::free, kFreePairsPerCollider, kFreePairsPerActor, actorA, collidersA, actorB, collidersB))
     {
         ++m_PairsOfLastActors;
         return true;
@@ -241,12 +265,18 @@ bool ChildPairMeter::ChargeNodes(const void* actorA, const void* actorB, int64_t
     return Count(nodes, m_NodesOfLastActors, kFreeNodesPerActorPair, m_ExtraNodes, kExtraPairsPerStep * kNodesPerPair);
 }
 
-bool ChildPairMeter::ChargeRefused(const void* actorA, const void* actorB, int64_t freeRefused)
+bool ChildPairMeter::ChargeRefused(const void* actorA, int64_t collidersA, const void* actorB, int64_t collidersB)
 {
-    if (!m_Running)
+    if (!m_Running ||
+        DrawFree(&Drawn::refused, kFreeRefusedPerCollider, kFreeRefusedPerActor, actorA, collidersA, actorB, collidersB))
         return true;
-    Meet(actorA, actorB);
-    return Count(1, m_RefusedOfLastActors, freeRefused, m_ExtraRefused, kExtraRefusedPerStep);
+    if (m_ExtraRefused >= kExtraRefusedPerStep)
+    {
+        m_LeftOut = true;
+        return false;
+    }
+    ++m_ExtraRefused;
+    return true;
 }
 
 int64_t Scene::GetExtraChildPairsTestedLastStep() const
@@ -508,6 +538,8 @@ template <class Concave> struct Metered final : Concave
             Concave::processAllTriangles(callback, low, high);
             return;
         }
+        const btPersistentManifold* pair = PairOf(callback);
+        meter->BeginPair(pair != nullptr ? pair->getBody0() : nullptr, pair != nullptr ? pair->getBody1() : nullptr);
         if (btPersistentManifold* triggerPair = TriggerPairOf(callback))
         {
             // Its points of the last step that still hold (moved with both
@@ -520,8 +552,6 @@ template <class Concave> struct Metered final : Concave
             WalkTriangles(*this, untilTouching, low, high);
             return;
         }
-        const btPersistentManifold* pair = PairOf(callback);
-        meter->BeginPair(pair != nullptr ? pair->getBody0() : nullptr, pair != nullptr ? pair->getBody1() : nullptr);
         if (!meter->Open())
             return;
         MeteredTriangles metered(*callback, *meter);

@@ -151,18 +151,15 @@ ChildPairVerdict ConsiderChildPair(const btCollisionShape* a, const btCollisionS
     if (shapeA == nullptr || shapeB == nullptr)
         return ChildPairVerdict::kMade;
     SceneImpl& scene = *shapeA->actor->scene;
+    const int64_t collidersA = int64_t(shapeA->actor->shapes.size());
+    const int64_t collidersB = int64_t(shapeB->actor->shapes.size());
     if (!scene.ShapesMayCollide(shapeA, shapeB))
-    {
-        const size_t fewer = std::min(shapeA->actor->shapes.size(), shapeB->actor->shapes.size());
-        const int64_t freeRefused = ChildPairMeter::kFreeRefusedPerCollider * int64_t(fewer);
-        return scene.childPairMeter.ChargeRefused(shapeA->actor, shapeB->actor, freeRefused)
+        return scene.childPairMeter.ChargeRefused(shapeA->actor, collidersA, shapeB->actor, collidersB)
                    ? ChildPairVerdict::kFiltered
                    : ChildPairVerdict::kFilteredOverBudget;
-    }
     if (held)
         return ChildPairVerdict::kMade;
-    const bool made = scene.childPairMeter.Charge(shapeA->actor, int64_t(shapeA->actor->shapes.size()),
-                                                  shapeB->actor, int64_t(shapeB->actor->shapes.size()));
+    const bool made = scene.childPairMeter.Charge(shapeA->actor, collidersA, shapeB->actor, collidersB);
     return made ? ChildPairVerdict::kMade : ChildPairVerdict::kOverBudget;
 }
 

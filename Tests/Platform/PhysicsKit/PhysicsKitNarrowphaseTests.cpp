@@ -420,6 +420,41 @@ TEST_F(NarrowphaseTest, TheChildPairMetersNodeAllowanceHoldsFreeOnesPerPairAndOn
     EXPECT_EQ(1u, errors.Count(kBudgetError));
 }
 
+// Visits the filter refuses across every pair of actors heaped at one
+// place: what a step lets through is each actor's free visits and the
+// step's extra, in proportion to the actors, not to their pairs, while two
+// ragdolls of twenty colliders visit all theirs free.
+TEST_F(NarrowphaseTest, RefusedVisitsOfHeapedActorsAreBoundedByTheActorsNotTheirPairs)
+{
+    struct Case
+    {
+        int actors;
+        int64_t colliders;
+    };
+    for (const Case c : {Case{2, 20}, Case{64, 20}, Case{16, 300}})
+    {
+        ChildPairMeter meter;
+        std::vector<int> actors(size_t(c.actors), 0);
+        meter.BeginStep();
+        int64_t letThrough = 0;
+        for (size_t i = 0; i < actors.size(); ++i)
+            for (size_t j = i + 1; j < actors.size(); ++j)
+                for (int64_t visit = 0; visit < c.colliders * c.colliders; ++visit)
+                {
+                    if (!meter.ChargeRefused(&actors[i], c.colliders, &actors[j], c.colliders))
+                        break;
+                    ++letThrough;
+                }
+        meter.EndStep();
+        SCOPED_TRACE(testing::Message() << c.actors << " actors of " << c.colliders << " colliders");
+        const int64_t freeEach =
+            std::min(ChildPairMeter::kFreeRefusedPerActor, ChildPairMeter::kFreeRefusedPerCollider * c.colliders);
+        EXPECT_LE(letThrough, c.actors * freeEach + ChildPairMeter::kExtraRefusedPerStep);
+        EXPECT_EQ(c.actors == 2 ? 0 : ChildPairMeter::kExtraRefusedPerStep, meter.GetExtraRefusedLastStep());
+    }
+    EXPECT_EQ(2u, errors.Count(kBudgetError));
+}
+
 // Bodies of several colliders each (crates of eight boxes, dumbbells of two
 // spheres and a capsule) and of one (a box, a ball) tumble onto a floor of
 // two boxes, a step of one, and onto each other for 300 steps: every pair of their colliders is made within the

@@ -3,6 +3,7 @@
 // query for a few sizes, so that cost per element can be read across sizes.
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/PhysicsKitInternal.h"
 #include "Tests/Platform/PhysicsKit/CookedMesh.h"
 #include "Tests/Platform/PhysicsKit/KitSceneTest.h"
 #include "Tests/Platform/PhysicsKit/KitShapes.h"
@@ -79,6 +80,66 @@ Actor* CrateOfEight(Scene& scene, const Vector3f& at)
     for (int i = 0; i < 8; ++i)
         offsets.push_back(Vector3f((i & 1) ? 0.25f : -0.25f, (i & 2) ? 0.25f : -0.25f, (i & 4) ? 0.25f : -0.25f));
     return BodyOfBoxes(scene, Vector3f(0.25f, 0.25f, 0.25f), offsets, at);
+}
+
+// Counts a trigger zone's entries into and exits from a mesh.
+struct ZoneOnFloor final : TriggerReport
+{
+    void OnTrigger(Shape& trigger, Shape& other, uint32_t status) override
+    {
+        if (&trigger != zone || other.GetType() != kShapeMesh)
+            return;
+        entered += status == kShapeTriggerOnEnter;
+        left += status == kShapeTriggerOnLeave;
+    }
+    Shape* zone = nullptr;
+    int entered = 0;
+    int left = 0;
+};
+
+// A kinematic actor of one trigger shape, placed as given.
+Actor* KinematicTrigger(Scene& scene, ShapeDesc shape, const Pose& pose)
+{
+    shape.flags = kShapeTriggerOnEnter | kShapeTriggerOnLeave;
+    BodyDesc kinematic;
+    kinematic.mass = 1.0f;
+    kinematic.massSpaceInertia = Vector3f(1, 1, 1);
+    kinematic.flags = kBodyKinematic;
+    const ShapeDesc* shapes[] = {&shape};
+    ActorDesc desc;
+    desc.body = &kinematic;
+    desc.shapes = shapes;
+    desc.shapeCount = 1;
+    desc.globalPose = pose;
+    return scene.CreateActor(desc);
+}
+
+// Thin kinematic trigger bars `length` units long laid diagonally across
+// the origin at y 0: each touches a strip of a floor there, but its bounds
+// cover a square of it.
+void DiagonalTriggerBars(Scene& scene, int bars, float length)
+{
+    ShapeDesc bar;
+    bar.type = kShapeBox;
+    bar.dimensions = Vector3f(length, 0.05f, 0.05f);
+    for (int i = 0; i < bars; ++i)
+    {
+        Pose pose;
+        pose.rotation = Quaternionf(0.0f, 0.38268343f, 0.0f, 0.92387953f);
+        pose.position = Vector3f(0.0f, 0.0f, 0.01f * float(i));
+        ASSERT_NE(nullptr, KinematicTrigger(scene, bar, pose));
+    }
+}
+
+// A kinematic trigger sphere of radius half a unit at the place given.
+Actor* ZoneOfHalfAUnit(Scene& scene, const Vector3f& at)
+{
+    ShapeDesc sphere;
+    sphere.type = kShapeSphere;
+    sphere.radius = 0.5f;
+    Pose pose;
+    pose.position = at;
+    return KinematicTrigger(scene, sphere, pose);
 }
 
 // A flat square mesh at y 0 of cells x cells squares, side units across,
@@ -588,19 +649,6 @@ TEST_F(ProbeTest, DISABLED_CratesOfEightOverOneMesh)
 // zone enters the floor once and never leaves it, bars or none.
 TEST_F(ProbeTest, DISABLED_HonestZoneOnAMeshBesideDiagonalTriggerBars)
 {
-    struct ZoneOnFloor final : TriggerReport
-    {
-        void OnTrigger(Shape& trigger, Shape& other, uint32_t status) override
-        {
-            if (&trigger != zone || other.GetType() != kShapeMesh)
-                return;
-            entered += status == kShapeTriggerOnEnter;
-            left += status == kShapeTriggerOnLeave;
-        }
-        Shape* zone = nullptr;
-        int entered = 0;
-        int left = 0;
-    };
     // 400 x 400 cells of a tenth of a unit: 320,000 triangles.
     TriangleMesh* mesh = FlatGridMesh(400, 40.0f, Vector3f(-20.0f, 0.0f, -20.0f));
     ASSERT_NE(nullptr, mesh);
@@ -611,44 +659,13 @@ TEST_F(ProbeTest, DISABLED_HonestZoneOnAMeshBesideDiagonalTriggerBars)
             ZoneOnFloor report;
             scene->SetTriggerReport(&report);
             ASSERT_NE(nullptr, MeshGround(*scene, mesh));
-            BodyDesc kinematic;
-            kinematic.mass = 1.0f;
-            kinematic.massSpaceInertia = Vector3f(1, 1, 1);
-            kinematic.flags = kBodyKinematic;
-            const auto makeBars = [&] {
-                ShapeDesc bar;
-                bar.type = kShapeBox;
-                bar.dimensions = Vector3f(27.0f, 0.05f, 0.05f);
-                bar.flags = kShapeTriggerOnEnter | kShapeTriggerOnLeave;
-                const ShapeDesc* barShapes[] = {&bar};
-                for (int i = 0; i < bars; ++i)
-                {
-                    ActorDesc desc;
-                    desc.body = &kinematic;
-                    desc.shapes = barShapes;
-                    desc.shapeCount = 1;
-                    desc.globalPose.rotation = Quaternionf(0.0f, 0.38268343f, 0.0f, 0.92387953f);
-                    desc.globalPose.position = Vector3f(0.0f, 0.0f, 0.01f * float(i));
-                    ASSERT_NE(nullptr, scene->CreateActor(desc));
-                }
-            };
             if (barsFirst)
-                makeBars();
-            ShapeDesc sphere;
-            sphere.type = kShapeSphere;
-            sphere.radius = 0.5f;
-            sphere.flags = kShapeTriggerOnEnter | kShapeTriggerOnLeave;
-            const ShapeDesc* sphereShapes[] = {&sphere};
-            ActorDesc zoneDesc;
-            zoneDesc.body = &kinematic;
-            zoneDesc.shapes = sphereShapes;
-            zoneDesc.shapeCount = 1;
-            zoneDesc.globalPose.position = Vector3f(-10.0f, 0.0f, 5.0f);
-            Actor* zone = scene->CreateActor(zoneDesc);
+                DiagonalTriggerBars(*scene, bars, 27.0f);
+            Actor* zone = ZoneOfHalfAUnit(*scene, Vector3f(-10.0f, 0.0f, 5.0f));
             ASSERT_NE(nullptr, zone);
             report.zone = zone->GetShape(0);
             if (!barsFirst)
-                makeBars();
+                DiagonalTriggerBars(*scene, bars, 27.0f);
             double stepping = 0.0;
             for (int s = 0; s < 100; ++s)
             {
@@ -852,6 +869,64 @@ TEST_F(KitBudgetTest, RefusedChildPairsAreBoundedButHonestOnesFree)
         EXPECT_EQ(c.cut ? 1u : 0u, errors.errors.size());
         EXPECT_EQ(c.cut ? 65536 : 0, scene->GetExtraRefusedChildPairsLastStep());
     }
+}
+
+// Crates of eight heaped at one place hold child pairs in proportion to
+// their count, not to their pairs of crates; meanwhile a block of crates
+// packed face to face on the same floor, each touching its neighbours, keeps
+// every contact on its own free pairs and stands still.
+TEST_F(KitBudgetTest, HeapedCratesHoldChildPairsInProportionToTheirCount)
+{
+    ASSERT_NE(nullptr, FixedBox(Vector3f(100.0f, 0.5f, 100.0f), Vector3f(0.0f, -0.5f, 0.0f)));
+    std::vector<Actor*> block;
+    for (int i = 0; i < 18; ++i)
+        block.push_back(CrateOfEight(*scene, Vector3f(float(i % 3), 0.5f + float(i / 9), float(i / 3 % 3))));
+    const int heaped = 64;
+    for (int i = 0; i < heaped; ++i)
+        ASSERT_NE(nullptr, CrateOfEight(*scene, Vector3f(50.0f + 0.003f * float(i), 30.0f, 0.002f * float(i))));
+    Run(1);
+    const int64_t perCrate = ChildPairMeter::kFreePairsPerActor + 8 * ChildPairMeter::kOwnPairsPerCollider;
+    EXPECT_LE(scene->GetChildPairsHeldLastStep(), (heaped + 18) * perCrate + ChildPairMeter::kExtraPairsPerStep);
+    EXPECT_EQ(1u, errors.Count("pairs (or refuses by layer) more colliders"));
+    Run(50);
+    for (size_t i = 0; i < block.size(); ++i)
+        EXPECT_NEAR(0.5f + float(i / 9), block[i]->GetGlobalPose().position.y, 0.02f) << "crate " << i;
+}
+
+// An honest trigger zone sliding along a mesh floor enters it once and never
+// leaves it, whatever trigger bars laid across the floor spent of the
+// triggers' allowance before or after it.
+TEST_F(KitBudgetTest, AnHonestZoneKeepsItsMeshFloorBesideDiagonalTriggerBars)
+{
+    // 400 x 400 cells of a tenth of a unit: 320,000 triangles, each bar's
+    // bounds over most of them.
+    TriangleMesh* mesh = FlatGridMesh(400, 40.0f, Vector3f(-20.0f, 0.0f, -20.0f));
+    ASSERT_NE(nullptr, mesh);
+    for (const bool barsFirst : {true, false})
+    {
+        ReplaceScene();
+        ZoneOnFloor report;
+        scene->SetTriggerReport(&report);
+        ASSERT_NE(nullptr, MeshGround(*scene, mesh));
+        if (barsFirst)
+            DiagonalTriggerBars(*scene, 4, 27.0f);
+        Actor* zone = ZoneOfHalfAUnit(*scene, Vector3f(-10.0f, 0.0f, 5.0f));
+        ASSERT_NE(nullptr, zone);
+        report.zone = zone->GetShape(0);
+        if (!barsFirst)
+            DiagonalTriggerBars(*scene, 1, 27.0f);
+        for (int s = 0; s < 20; ++s)
+        {
+            zone->MoveGlobalPosition(Vector3f(-10.0f + 0.1f * float(s), 0.0f, 5.0f));
+            Run(1);
+        }
+        SCOPED_TRACE(barsFirst ? "four bars made first" : "one bar made after");
+        EXPECT_EQ(1, report.entered);
+        EXPECT_EQ(0, report.left);
+        scene->SetTriggerReport(nullptr);
+    }
+    ReplaceScene();
+    ReleaseTriangleMesh(mesh);
 }
 
 // A query counts toward a pile along its path only the objects its own
