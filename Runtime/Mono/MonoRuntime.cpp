@@ -315,9 +315,16 @@ mono_bool NeverWaitedForAtQuit(MonoThread*)
 // The threads the runtime started since it came up (those of scripts and
 // the pool's workers), each by its runtime record, kept alive by a handle:
 // recorded as each starts, dropped as it ends. A thread the engine attaches
-// is its own (AttachCurrentThreadToMono forgets it).
+// is its own (AttachCurrentThreadToMono forgets it). A pool worker is marked
+// while it runs the pool's dispatch of work items (PoolDispatchEntered), and
+// not while it waits for work.
+struct RuntimeThreadRecord
+{
+    uint32_t handle = 0;
+    bool inPoolDispatch = false;
+};
 std::mutex s_RuntimeThreadsMutex;
-std::unordered_map<uintptr_t, uint32_t> s_RuntimeThreads;
+std::unordered_map<uintptr_t, RuntimeThreadRecord> s_RuntimeThreads;
 
 void ForgetRuntimeThread(uintptr_t id)
 {
@@ -325,7 +332,7 @@ void ForgetRuntimeThread(uintptr_t id)
     auto found = s_RuntimeThreads.find(id);
     if (found == s_RuntimeThreads.end())
         return;
-    mono_gchandle_free(found->second);
+    mono_gchandle_free(found->second.handle);
     s_RuntimeThreads.erase(found);
 }
 
@@ -336,7 +343,47 @@ void RuntimeThreadStarted(MonoProfiler*, uintptr_t id)
     mono_thread_set_manage_callback(thread, &NeverWaitedForAtQuit);
     std::lock_guard<std::mutex> lock(s_RuntimeThreadsMutex);
     if (s_RuntimeThreads.count(id) == 0)
-        s_RuntimeThreads[id] = mono_gchandle_new(reinterpret_cast<MonoObject*>(thread), false);
+        s_RuntimeThreads[id].handle = mono_gchandle_new(reinterpret_cast<MonoObject*>(thread), false);
+}
+
+void MarkCallerInPoolDispatch(bool inDispatch)
+{
+    std::lock_guard<std::mutex> lock(s_RuntimeThreadsMutex);
+    auto found = s_RuntimeThreads.find(static_cast<uintptr_t>(pthread_self()));
+    if (found != s_RuntimeThreads.end())
+        found->second.inPoolDispatch = inDispatch;
+}
+
+// The runtime takes back the quit's abort of a background thread in a work
+// item that resets it or holds in a `finally`, and then waits for it without
+// a limit in its clean-up: the quit must know which workers are in a work
+// item. The dispatch alone is instrumented, once for each of its calls
+// rather than each work item.
+MonoProfilerCallInstrumentationFlags InstrumentPoolDispatch(MonoProfiler*, MonoMethod* method)
+{
+    if (s_PoolDispatch == nullptr || method != s_PoolDispatch)
+        return MONO_PROFILER_CALL_INSTRUMENTATION_NONE;
+    return static_cast<MonoProfilerCallInstrumentationFlags>(MONO_PROFILER_CALL_INSTRUMENTATION_ENTER |
+                                                             MONO_PROFILER_CALL_INSTRUMENTATION_LEAVE |
+                                                             MONO_PROFILER_CALL_INSTRUMENTATION_EXCEPTION_LEAVE);
+}
+
+void PoolDispatchEntered(MonoProfiler*, MonoMethod* method, MonoProfilerCallContext*)
+{
+    if (method == s_PoolDispatch)
+        MarkCallerInPoolDispatch(true);
+}
+
+void PoolDispatchLeft(MonoProfiler*, MonoMethod* method, MonoProfilerCallContext*)
+{
+    if (method == s_PoolDispatch)
+        MarkCallerInPoolDispatch(false);
+}
+
+void PoolDispatchLeftByException(MonoProfiler*, MonoMethod* method, MonoObject*)
+{
+    if (method == s_PoolDispatch)
+        MarkCallerInPoolDispatch(false);
 }
 
 // Whether a thread of the runtime was started by a script: from managed
@@ -352,23 +399,47 @@ bool IsAScriptThread(MonoObject* thread)
     return start != nullptr;
 }
 
-// The recorded threads scripts started that still run, but the calling one:
-// a script's thread may end the program (the exit runs the quit's close on
-// it), and never waits for itself.
-std::vector<MonoThread*> RunningScriptThreads()
+// The recorded threads the quit stops, but the calling one: those scripts
+// started that still run, and pool workers in a work item. A script's thread
+// may end the program (the exit runs the quit's close on it), and never
+// waits for itself.
+struct ThreadsToStop
 {
-    std::vector<MonoThread*> scripts;
+    std::vector<MonoThread*> threads;
+    int poolWorkers = 0;
+
+    // For the quit's log line, e.g. "1 thread(s) a script started".
+    std::string Describe() const
+    {
+        const int scriptThreads = static_cast<int>(threads.size()) - poolWorkers;
+        std::string text;
+        if (scriptThreads > 0)
+            text = FormatString("%d thread(s) a script started", scriptThreads);
+        if (poolWorkers > 0)
+            text += FormatString("%s%d pool worker(s) in a work item", text.empty() ? "" : " and ", poolWorkers);
+        return text;
+    }
+};
+
+ThreadsToStop ThreadsTheQuitStops()
+{
+    ThreadsToStop busy;
     const uintptr_t caller = static_cast<uintptr_t>(pthread_self());
     std::lock_guard<std::mutex> lock(s_RuntimeThreadsMutex);
     for (const auto& entry : s_RuntimeThreads)
     {
         if (entry.first == caller)
             continue;
-        MonoObject* thread = mono_gchandle_get_target(entry.second);
+        MonoObject* thread = mono_gchandle_get_target(entry.second.handle);
         if (IsAScriptThread(thread))
-            scripts.push_back(reinterpret_cast<MonoThread*>(thread));
+            busy.threads.push_back(reinterpret_cast<MonoThread*>(thread));
+        else if (entry.second.inPoolDispatch)
+        {
+            busy.threads.push_back(reinterpret_cast<MonoThread*>(thread));
+            ++busy.poolWorkers;
+        }
     }
-    return scripts;
+    return busy;
 }
 
 // Whether the calling thread is one the runtime started (a script's own, a
@@ -409,7 +480,7 @@ std::atomic<bool> s_LoggedThreadAbortedAtEntry{false};
 
 // How long from the quit's close a thread whose abort is held back may still
 // enter the engine, and when that ends (steady-clock milliseconds): within
-// the threads' whole share at quit (kScriptThreadsAtQuitMs).
+// the threads' whole share at quit (kThreadsAtQuitMs).
 const long long kHeldBackAbortGraceMs = 1000;
 std::atomic<long long> s_AbortOnlyUntil{0};
 
@@ -447,41 +518,43 @@ void AbortThreadAtQuit()
         mono_thread_exit();
 }
 
-// How long the threads scripts started have to end at quit.
-const long long kScriptThreadsAtQuitMs = 2000;
+// How long the threads the quit stops have to end.
+const long long kThreadsAtQuitMs = 2000;
 
 // At quit, before anything is torn down: a thread a script started that
-// still runs is aborted, and ends at its next engine entry in any case.
-// Returns whether every one ended within the grace; logged once.
-bool StopScriptThreads()
+// still runs, and a pool worker in a work item, is aborted where it runs,
+// and ends at its next engine entry in any case. A worker waiting for work
+// is left to the runtime's own clean-up. Returns whether every one ended
+// within the grace; logged once.
+bool StopThreadsAtQuit()
 {
-    std::vector<MonoThread*> running = RunningScriptThreads();
-    if (running.empty())
+    ThreadsToStop running = ThreadsTheQuitStops();
+    if (running.threads.empty())
         return true;
-    const int found = static_cast<int>(running.size());
-    const long long deadline = SteadyMilliseconds() + kScriptThreadsAtQuitMs;
-    while (!running.empty() && SteadyMilliseconds() < deadline)
+    const std::string found = running.Describe();
+    const long long deadline = SteadyMilliseconds() + kThreadsAtQuitMs;
+    while (!running.threads.empty() && SteadyMilliseconds() < deadline)
     {
-        for (MonoThread* thread : running)
+        for (MonoThread* thread : running.threads)
             mono_thread_stop(thread);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        running = RunningScriptThreads();
+        running = ThreadsTheQuitStops();
     }
-    if (running.empty())
+    if (running.threads.empty())
     {
-        ErrorString(FormatString("%d thread(s) a script started still ran at quit: they were ended.", found));
+        ErrorString(FormatString("%s still ran at quit: they were ended.", found.c_str()));
         return true;
     }
-    ErrorString(FormatString("%d thread(s) a script started still ran at quit and did not end: the runtime is left "
-                             "up for the process to end with.",
-                             static_cast<int>(running.size())));
+    ErrorString(FormatString("%s still ran at quit and did not end: the runtime is left up for the process to end "
+                             "with.",
+                             running.Describe().c_str()));
     return false;
 }
 
-// Set once the quit found threads a script started that would not end: the
-// runtime is then left up for the process to end with, and no later close
+// Set once the quit found threads a script started, or pool workers in a
+// work item, that would not end: the runtime is then left up for the process to end with, and no later close
 // waits for them again.
-std::atomic<bool> s_ScriptThreadsLeftRunning{false};
+std::atomic<bool> s_ThreadsLeftRunning{false};
 
 // The program's end (leaving main, or std::exit on any thread) runs the
 // destructors of the engine's statics: the threads scripts started end
@@ -549,6 +622,10 @@ void WatchRuntimeThreads()
     mono_profiler_set_thread_stopped_callback(s_Watcher, &RuntimeThreadEnded);
     FindPoolDispatch();
     mono_profiler_set_exception_clause_callback(s_Watcher, &ClauseRan);
+    mono_profiler_set_call_instrumentation_filter_callback(s_Watcher, &InstrumentPoolDispatch);
+    mono_profiler_set_method_enter_callback(s_Watcher, &PoolDispatchEntered);
+    mono_profiler_set_method_leave_callback(s_Watcher, &PoolDispatchLeft);
+    mono_profiler_set_method_exception_leave_callback(s_Watcher, &PoolDispatchLeftByException);
 #if defined(__SANITIZE_ADDRESS__)
     mono_profiler_set_exception_throw_callback(s_Watcher, &ThrowMayLeaveNativeFrames);
 #endif
@@ -633,9 +710,9 @@ bool CloseRuntimeToOtherThreads()
     long long unset = 0;
     s_AbortOnlyUntil.compare_exchange_strong(unset, SteadyMilliseconds() + kHeldBackAbortGraceMs);
     CloseEngineToOtherThreads(&AbortThreadAtQuit);
-    if (!s_ScriptThreadsLeftRunning.load() && !StopScriptThreads())
-        s_ScriptThreadsLeftRunning.store(true);
-    return !s_ScriptThreadsLeftRunning.load();
+    if (!s_ThreadsLeftRunning.load() && !StopThreadsAtQuit())
+        s_ThreadsLeftRunning.store(true);
+    return !s_ThreadsLeftRunning.load();
 }
 
 void CleanupMono()
@@ -644,7 +721,7 @@ void CleanupMono()
         return;
     // Again after the engine's teardown, whose scripts (OnDisable, OnDestroy)
     // may have started threads of their own.
-    const bool scriptThreadsEnded = CloseRuntimeToOtherThreads();
+    const bool threadsEnded = CloseRuntimeToOtherThreads();
     SetLogPreprocessCallback(nullptr);
     InstallScriptUpdateBatches(false);
     InstallScriptLoopHooks(false);
@@ -654,7 +731,7 @@ void CleanupMono()
     InstallScriptingWrapperBackend(false);
     StopFinalizersThatDoNotReturn();
     mono_runtime_set_shutting_down();
-    if (!scriptThreadsEnded)
+    if (!threadsEnded)
     {
         // A collection that such a thread starts while the runtime's
         // clean-up is part way waits for good for threads to answer its

@@ -18,8 +18,9 @@ bool InitializeMono(const std::vector<std::string>& assemblyFolders, const std::
 bool IsMonoInitialized();
 // The quit's first step, before anything the engine's entries read is torn
 // down: from here an engine entry made on another thread than this one ends
-// that thread when a script started it, and the threads scripts started are
-// aborted and given a grace to end. A thread stuck in script code is
+// that thread when a script started it, and the threads scripts started and
+// the pool's workers busy in a work item are aborted and given a grace to
+// end. A thread stuck in script code is
 // abandoned after the grace, logged once; false then, and the runtime is
 // left up for the process to end with. The runtime's finalizer thread goes
 // on: what it may call reads nothing the teardown writes. Runs again at the

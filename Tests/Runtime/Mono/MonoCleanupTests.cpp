@@ -97,6 +97,36 @@ TEST(MonoManager, TheQuitAbortsScriptAndPoolThreadsSoTheirFinallysRun)
     EXPECT_LT(seconds, 30.0);
 }
 
+// The runtime's clean-up waits without a limit for a pool worker whose work
+// item takes the quit's abort back or holds in a `finally`: such workers
+// are aborted where they run, with the script threads' grace, and when they
+// do not end the runtime is left up, logged once. (The bound is a stall's.)
+TEST(MonoManager, TheQuitLeavesTheRuntimeUpForPoolWorkItemsThatDoNotEnd)
+{
+    ASSERT_TRUE(ScriptingTestRuntime::Get().IsStarted());
+    ASSERT_NO_FATAL_FAILURE(StartFromScript("StartPoolItemsThatNeverEnd"));
+
+    LogCapture log;
+    const double seconds = SecondsToCleanUp();
+    EXPECT_FALSE(IsMonoInitialized());
+    EXPECT_EQ(log.Count("2 pool worker(s) in a work item still ran at quit and did not end: the runtime is left up"),
+              1);
+    EXPECT_LT(seconds, 30.0);
+}
+
+// A pool worker waiting for work is no thread the quit has to stop.
+TEST(MonoManager, TheQuitDoesNotStopPoolWorkersWaitingForWork)
+{
+    ASSERT_TRUE(ScriptingTestRuntime::Get().IsStarted());
+    ASSERT_NO_FATAL_FAILURE(StartFromScript("RunPoolItemsToTheirEnd"));
+
+    LogCapture log;
+    EXPECT_TRUE(CloseRuntimeToOtherThreads());
+    EXPECT_EQ(log.Count("still ran at quit"), 0);
+    CleanupMono();
+    EXPECT_FALSE(IsMonoInitialized());
+}
+
 // The quit ends the threads scripts started before it tears the engine down
 // (every object, the managers, the wrapper field offsets): a script's thread
 // that reads an engine object without end is ended before the object's own

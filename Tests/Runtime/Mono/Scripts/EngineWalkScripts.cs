@@ -636,6 +636,58 @@ namespace ScriptingTests
             return Volatile.Read(ref s_WorkItemFinallysRun);
         }
 
+        static int s_PoolItemsStarted;
+        static int s_PoolItemsEnded;
+
+        // Two work items the quit's abort does not end, neither calling the
+        // engine: one takes every abort back, one waits in its `finally`.
+        public static bool StartPoolItemsThatNeverEnd()
+        {
+            ThreadPool.QueueUserWorkItem(_ =>
+            {
+                Interlocked.Increment(ref s_PoolItemsStarted);
+                for (;;)
+                {
+                    try
+                    {
+                        Thread.Sleep(1);
+                    }
+                    catch (ThreadAbortException)
+                    {
+                        Thread.ResetAbort();
+                    }
+                }
+            });
+            ThreadPool.QueueUserWorkItem(_ =>
+            {
+                try
+                {
+                    Interlocked.Increment(ref s_PoolItemsStarted);
+                }
+                finally
+                {
+                    for (;;)
+                        Thread.Sleep(5);
+                }
+            });
+            for (int i = 0; i < 2000 && Volatile.Read(ref s_PoolItemsStarted) < 2; ++i)
+                Thread.Sleep(10);
+            return Volatile.Read(ref s_PoolItemsStarted) == 2;
+        }
+
+        // Work items that all returned, leaving the pool's workers waiting for
+        // more.
+        public static bool RunPoolItemsToTheirEnd()
+        {
+            const int items = 8;
+            for (int i = 0; i < items; ++i)
+                ThreadPool.QueueUserWorkItem(_ => Interlocked.Increment(ref s_PoolItemsEnded));
+            for (int i = 0; i < 2000 && Volatile.Read(ref s_PoolItemsEnded) < items; ++i)
+                Thread.Sleep(10);
+            Thread.Sleep(100);
+            return Volatile.Read(ref s_PoolItemsEnded) == items;
+        }
+
         public static int FinalizersRunAfterThrowingOnes(int throwing, int counting)
         {
             return ThrowsInItsFinalizer.DropAndCollect(throwing, counting);
