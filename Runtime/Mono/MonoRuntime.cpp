@@ -323,17 +323,28 @@ struct RuntimeThreadRecord
     uint32_t handle = 0;
     bool inPoolDispatch = false;
 };
-std::mutex s_RuntimeThreadsMutex;
-std::unordered_map<uintptr_t, RuntimeThreadRecord> s_RuntimeThreads;
+// A thread the runtime starts may start or end while the program's exit
+// handlers run (a runtime thread starting another as the process ends, after
+// the statics' destructors): the record is never destroyed.
+struct RuntimeThreads
+{
+    std::mutex mutex;
+    std::unordered_map<uintptr_t, RuntimeThreadRecord> byId;
+};
+RuntimeThreads& TheRuntimeThreads()
+{
+    static RuntimeThreads* const s_Threads = new RuntimeThreads;
+    return *s_Threads;
+}
 
 void ForgetRuntimeThread(uintptr_t id)
 {
-    std::lock_guard<std::mutex> lock(s_RuntimeThreadsMutex);
-    auto found = s_RuntimeThreads.find(id);
-    if (found == s_RuntimeThreads.end())
+    std::lock_guard<std::mutex> lock(TheRuntimeThreads().mutex);
+    auto found = TheRuntimeThreads().byId.find(id);
+    if (found == TheRuntimeThreads().byId.end())
         return;
     mono_gchandle_free(found->second.handle);
-    s_RuntimeThreads.erase(found);
+    TheRuntimeThreads().byId.erase(found);
 }
 
 void RuntimeThreadStarted(MonoProfiler*, uintptr_t id)
@@ -341,16 +352,16 @@ void RuntimeThreadStarted(MonoProfiler*, uintptr_t id)
     // Raised on the new thread itself, before any of its managed code runs.
     MonoThread* thread = mono_thread_current();
     mono_thread_set_manage_callback(thread, &NeverWaitedForAtQuit);
-    std::lock_guard<std::mutex> lock(s_RuntimeThreadsMutex);
-    if (s_RuntimeThreads.count(id) == 0)
-        s_RuntimeThreads[id].handle = mono_gchandle_new(reinterpret_cast<MonoObject*>(thread), false);
+    std::lock_guard<std::mutex> lock(TheRuntimeThreads().mutex);
+    if (TheRuntimeThreads().byId.count(id) == 0)
+        TheRuntimeThreads().byId[id].handle = mono_gchandle_new(reinterpret_cast<MonoObject*>(thread), false);
 }
 
 void MarkCallerInPoolDispatch(bool inDispatch)
 {
-    std::lock_guard<std::mutex> lock(s_RuntimeThreadsMutex);
-    auto found = s_RuntimeThreads.find(static_cast<uintptr_t>(pthread_self()));
-    if (found != s_RuntimeThreads.end())
+    std::lock_guard<std::mutex> lock(TheRuntimeThreads().mutex);
+    auto found = TheRuntimeThreads().byId.find(static_cast<uintptr_t>(pthread_self()));
+    if (found != TheRuntimeThreads().byId.end())
         found->second.inPoolDispatch = inDispatch;
 }
 
@@ -425,8 +436,8 @@ ThreadsToStop ThreadsTheQuitStops()
 {
     ThreadsToStop busy;
     const uintptr_t caller = static_cast<uintptr_t>(pthread_self());
-    std::lock_guard<std::mutex> lock(s_RuntimeThreadsMutex);
-    for (const auto& entry : s_RuntimeThreads)
+    std::lock_guard<std::mutex> lock(TheRuntimeThreads().mutex);
+    for (const auto& entry : TheRuntimeThreads().byId)
     {
         if (entry.first == caller)
             continue;
@@ -446,8 +457,8 @@ ThreadsToStop ThreadsTheQuitStops()
 // pool worker, the timers' thread) rather than one the engine attached.
 bool OnARuntimeThread()
 {
-    std::lock_guard<std::mutex> lock(s_RuntimeThreadsMutex);
-    return s_RuntimeThreads.count(static_cast<uintptr_t>(pthread_self())) != 0;
+    std::lock_guard<std::mutex> lock(TheRuntimeThreads().mutex);
+    return TheRuntimeThreads().byId.count(static_cast<uintptr_t>(pthread_self())) != 0;
 }
 
 // The abort requested of the thread whose exception is already raised, or
