@@ -172,11 +172,13 @@ void UpdateDeviceInput()
 
 bool StepPlayerLoop()
 {
-    if (GetPlayerPause() != kPlayerRunning)
+    // A script's exit is neither cancelled nor put off, by a pause either.
+    const bool running = GetPlayerPause() == kPlayerRunning;
+    if (!running && !IsExitRequestedByScript())
         return false;
-    PlayerLoop(false, true);
-    PlayerSeams::Shell& shell = GetPlayerSeams().shell;
-    if (shell.isQuitRequested == nullptr || !shell.isQuitRequested())
+    if (running)
+        PlayerLoop(false, true);
+    if (!IsQuitRequested())
         return false;
     QuitPlayer();
     return true;

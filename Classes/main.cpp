@@ -31,6 +31,7 @@
 #include "Plugins/SocialBridge.h"
 #include "Plugins/StoreBridge.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -294,5 +295,6 @@ int main(int argc, char** argv)
     TurnOffServiceBridges();
     DestroyGfxDevice();
     DestroyGLView();
-    return missingShots.empty() ? 0 : 1;
+    // A script's Environment.Exit names the status.
+    return missingShots.empty() ? GetExitStatusRequestedByScript(0) : 1;
 }

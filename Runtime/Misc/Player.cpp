@@ -24,6 +24,8 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
+#include <atomic>
+#include <limits>
 #include <memory>
 
 namespace
@@ -36,6 +38,9 @@ std::unique_ptr<PathNamePersistentManager> s_PersistentManager;
 PathNamePersistentManager* volatile s_AbandonedPersistentManager = nullptr;
 // The quit flag while no input manager keeps it.
 bool s_QuitRequested = false;
+// The status a script's exit asked for; kNoExitRequested until one does.
+const long long kNoExitRequested = std::numeric_limits<long long>::min();
+std::atomic<long long> s_ExitStatusRequested{kNoExitRequested};
 
 const int kPreloadedManagers[] = {ManagerContext::kPlayerSettings, ManagerContext::kInputManager,
                                   ManagerContext::kBuildSettings, ManagerContext::kRenderManager,
@@ -54,8 +59,27 @@ void SetQuitRequested(bool requested)
 
 bool IsQuitRequested()
 {
+    if (IsExitRequestedByScript())
+        return true;
     PlayerSeams::Shell& shell = GetPlayerSeams().shell;
     return shell.isQuitRequested != nullptr ? shell.isQuitRequested() : s_QuitRequested;
+}
+
+bool RequestExitFromScript(int status)
+{
+    long long none = kNoExitRequested;
+    return s_ExitStatusRequested.compare_exchange_strong(none, status);
+}
+
+bool IsExitRequestedByScript()
+{
+    return s_ExitStatusRequested.load() != kNoExitRequested;
+}
+
+int GetExitStatusRequestedByScript(int otherwise)
+{
+    const long long status = s_ExitStatusRequested.load();
+    return status != kNoExitRequested ? static_cast<int>(status) : otherwise;
 }
 
 namespace

@@ -24,8 +24,16 @@ void PlayerLoadFirstLevel();
 // Loads the five settings managers (context 0, 1, 11, 6, 13) from path. Empty on success.
 std::string PreloadGlobalManagers(const char* path);
 
-// The application's quit request (the input manager's flag, else the player's own).
+// The application's quit request (the input manager's flag, else the
+// player's own), or a script's exit.
 bool IsQuitRequested();
+// A script's Environment.Exit: a quit that no script cancels, and the status
+// the program ends with. Any thread; the first status asked is kept (true
+// for the call that asked it).
+bool RequestExitFromScript(int status);
+bool IsExitRequestedByScript();
+// The status a script's exit asked for, else otherwise.
+int GetExitStatusRequestedByScript(int otherwise);
 // Tells scripts and subsystems; false when a script cancelled an unforced quit.
 bool NotifyPlayerQuit(bool forceQuit);
 // Shuts down; false, with the player running again, when the quit was cancelled.

@@ -28,6 +28,7 @@
 #include "Runtime/Export/EngineEntryGate.h"
 #include "Runtime/Export/GUIBindings.h"
 #include "Runtime/Export/RegisterInternalCalls.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoMessages.h"
@@ -487,7 +488,23 @@ MonoException* RaisedAbort(MonoThread* thread)
     return (state & kAbortRequested) != 0 ? reinterpret_cast<MonoException*>(exception) : nullptr;
 }
 
+// Raises on the calling thread the abort already raised on it, else a new
+// one (a self-abort is raised inside a `finally` too). Returns only when an
+// abort is requested and held back: the runtime holds one back while the
+// thread runs a `finally` or a handler of an unhandled exception.
+void RaiseAbortOfThisThread()
+{
+    MonoThread* self = mono_thread_current();
+    if (MonoException* raised = RaisedAbort(self))
+        mono_raise_exception(raised);
+    mono_thread_stop(self);
+}
+
 std::atomic<bool> s_LoggedThreadAbortedAtEntry{false};
+
+// The thread's runtime record while the engine has attached this thread of
+// its own (the loading thread) through AttachCurrentThreadToMono.
+thread_local MonoThread* t_AttachedThread = nullptr;
 
 // How long from the quit's close a thread whose abort is held back may still
 // enter the engine, and when that ends (steady-clock milliseconds): within
@@ -517,16 +534,44 @@ void AbortThreadAtQuit()
     if (!s_LoggedThreadAbortedAtEntry.exchange(true))
         ErrorString("Script code on a thread the engine did not start called the engine during the quit: that "
                     "thread is aborted at each such call until it ends.");
-    MonoThread* self = mono_thread_current();
-    if (MonoException* raised = RaisedAbort(self))
-        mono_raise_exception(raised);
-    // Raises a new abort unless one is requested and not yet raised: the
-    // runtime holds it back while the thread runs a `finally` or a handler
-    // of an unhandled exception. The entry then runs, so that the handler
-    // can finish; past the grace the thread ends at its entry outright.
-    mono_thread_stop(self);
+    // The entry runs when no abort could be raised, so that the handler can
+    // finish; past the grace the thread ends at its entry outright.
+    RaiseAbortOfThisThread();
     if (SteadyMilliseconds() >= s_AbortOnlyUntil.load())
         mono_thread_exit();
+}
+
+// A script's Environment.Exit, in place of the runtime's own, which suspends
+// every other thread attached to the runtime until each stops itself in
+// managed code (the engine's loading thread, waiting for work in native
+// code, and a main thread inside the engine never do: the player hung for
+// good) and then ends the process without the engine's quit. Here the exit
+// asks the quit, which no script cancels, with its status, and the calling
+// thread leaves the script's code as the quit's stop of threads makes it
+// leave: by an abort, raised at once, not by waiting in the call, so that its
+// `finally` blocks free what it holds (a lock OnApplicationQuit or OnDestroy
+// takes, a finalizer that GC.WaitForPendingFinalizers waits for) before the
+// quit needs it. On the main thread the engine takes the abort back at its
+// boundary and the frame, or the quit under way, goes on to the quit's end;
+// a thread the runtime started ends, or is stopped at the quit as any other;
+// the finalizer thread goes on with the next finalizer. The engine's loading
+// thread, in a constructor, cannot take an abort (it would end in native
+// code): it stays in the call, which the quit abandons as it does a script
+// call that never returns. Never returns to the script.
+void ExitAsAScriptAsks(int32_t status)
+{
+    if (RequestExitFromScript(status))
+        LogString(FormatString("A script called Environment.Exit(%d): the player quits and ends with that status.",
+                               static_cast<int>(status)));
+    if (t_AttachedThread != nullptr)
+    {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    RaiseAbortOfThisThread();
+    // An abort requested of the thread and held back (in a `finally`): the
+    // runtime raises it at the end of each handler the new one reaches.
+    mono_raise_exception(mono_get_exception_thread_abort());
 }
 
 // How long the threads the quit stops have to end.
@@ -693,6 +738,8 @@ bool InitializeMono(const std::vector<std::string>& assemblyFolders, const std::
     std::atexit(&CloseToOtherThreadsAtExit);
     AddInternalCall("KestromEngine.ClassLibraryInitializer::RecordExceptionEndingAScriptThread",
                     reinterpret_cast<const void*>(&RecordExceptionEndingAScriptThread));
+    // The runtime looks the engine's table up before its own, at the first call.
+    AddInternalCall("System.Environment::Exit", reinterpret_cast<const void*>(&ExitAsAScriptAsks));
 
     InstallScriptingWrapperBackend(true);
     InstallRuntimeAdditions();
@@ -774,9 +821,6 @@ void CollectManagedHeap()
     if (s_RootDomain != nullptr)
         mono_gc_collect(mono_gc_max_generation());
 }
-
-// The thread's runtime record while this thread is attached through here.
-thread_local MonoThread* t_AttachedThread = nullptr;
 
 void AttachCurrentThreadToMono()
 {

@@ -9,6 +9,7 @@
 #include <mono/metadata/exception.h>
 #include <mono/metadata/object.h>
 
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Threads/StackScopes.h"
@@ -229,6 +230,10 @@ void LogManagedException(MonoObject* exception, int instanceID, const std::strin
 {
     if (exception != nullptr)
         TakeBackAbortOfTheMainThread(exception);
+    // How a script's Environment.Exit leaves the script's code on the main
+    // thread (the player then quits): no fault of the script's.
+    if (exception != nullptr && IsThreadAbort(exception) && IsExitRequestedByScript())
+        return;
     ManagedExceptionDescription description = DescribeManagedException(exception, prefix);
     if (!description.failure.empty())
     {

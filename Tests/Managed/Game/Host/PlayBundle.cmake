@@ -17,8 +17,12 @@ endfunction()
 # One headless run of <frames> frames of the player on BUNDLE with fresh user
 # defaults under <work> and the Documents folder under <work>/data, within
 # <timeout> seconds, and any further player arguments; fails the test on a
-# status other than 0, else gives the run's output in <output_var>.
+# status other than PLAY_STATUS (0 unless the caller sets it), else gives the
+# run's output in <output_var>.
 function(kestrom_play_headless work frames timeout output_var)
+    if(NOT DEFINED PLAY_STATUS)
+        set(PLAY_STATUS 0)
+    endif()
     file(MAKE_DIRECTORY "${work}/defaults")
     set(drawing "")
     if(DRAWS_NOTHING)
@@ -28,8 +32,8 @@ function(kestrom_play_headless work frames timeout output_var)
         COMMAND ${CMAKE_COMMAND} -E env ALSOFT_DRIVERS=null XDG_DATA_HOME=${work}/data ${drawing}
             "${PLAYER}" --headless --frames ${frames} --user-defaults "${work}/defaults" --bundle "${BUNDLE}" ${ARGN}
         RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT ${timeout})
-    if(NOT status STREQUAL "0")
-        message(FATAL_ERROR "status ${status}\n${output}${errors}")
+    if(NOT status STREQUAL "${PLAY_STATUS}")
+        message(FATAL_ERROR "status ${status} (expected ${PLAY_STATUS})\n${output}${errors}")
     endif()
     set(${output_var} "${output}${errors}" PARENT_SCOPE)
 endfunction()

@@ -54,6 +54,10 @@ namespace LoadingScriptsPlayer
                 case "exception-stack-trace": throw new UnendingStackTraceException();
                 case "many-short-calls": Thread.Sleep(400); break;
                 case "queued-loads": Thread.Sleep(40); break;
+                case "exit":
+                    Environment.Exit(8);
+                    Console.WriteLine("racer: Exit returned");
+                    break;
             }
         }
     }
@@ -87,6 +91,11 @@ namespace LoadingScriptsPlayer
                 case "queued-loads": return 36;
                 default: return 0;
             }
+        }
+
+        void OnApplicationQuit()
+        {
+            Debug.Log("racer: quitting");
         }
 
         void Update()

@@ -14,9 +14,12 @@
 #   and the acts of ThreadActs.cs, each named there, whose own line (below)
 #   shows the act reached the quit: threads, pool items, timers, tasks and
 #   awaits that take the quit's abort back, hold in a finally, start threads
-#   as they end or end the process; finalizers that never return or revive
+#   as they end or call Environment.Exit; finalizers that never return or revive
 #   themselves; a log entry stalled through the quit; an abort of the main
 #   thread; exception text that calls the engine on every path that logs.
+#   An exit act (exit-<where>) expects the status its script passes to
+#   Environment.Exit, the quit's OnApplicationQuit and teardown, and no line
+#   after the call; one asked for mid-play quits at the next frame's end.
 #   -DPLAYER=<program> -DBUNDLE=<folder> -DWORK=<scratch folder> -DACT=<act>
 cmake_minimum_required(VERSION 3.25)
 
@@ -24,6 +27,17 @@ include("${CMAKE_CURRENT_LIST_DIR}/../../../Managed/Game/Host/PlayBundle.cmake")
 
 file(REMOVE_RECURSE "${WORK}")
 set(ENV{QUIT_PROBE_ACT} "${ACT}")
+set(failure "AddressSanitizer|Stack overflow")
+set(exit_statuses exit-from-thread 3 exit-in-finally 4 exit-in-update 5 exit-at-quit 6 exit-in-finalizer 7)
+list(FIND exit_statuses "${ACT}" exit_act)
+if(exit_act GREATER -1)
+    math(EXPR exit_act "${exit_act} + 1")
+    list(GET exit_statuses ${exit_act} PLAY_STATUS)
+    string(APPEND failure "|probe: Exit returned")
+    if(ACT MATCHES "^exit-(from-thread|in-update)$")
+        string(APPEND failure "|probe: frame 20 played")
+    endif()
+endif()
 kestrom_play_headless("${WORK}" 30 120 all)
 set(expected "probe: frame 20 played \\(${ACT}\\)")
 if(ACT STREQUAL "log-exception-recursion")
@@ -40,9 +54,16 @@ elseif(ACT MATCHES "^(thread|pool)-finally-holds$")
 elseif(ACT STREQUAL "spawn-in-finally")
     string(APPEND expected ".*probe: a thread started by an ending thread")
 elseif(ACT STREQUAL "exit-from-thread")
-    set(expected "probe: exit from a thread")
+    string(CONCAT expected "probe: exit from a thread.*probe: the quit took the exit's lock.*"
+                 "1 thread\\(s\\) a script started still ran at quit: they were ended.*probe: torn down")
+elseif(ACT STREQUAL "exit-in-update")
+    set(expected "probe: exit from Update.*probe: quitting.*probe: torn down")
+elseif(ACT STREQUAL "exit-at-quit")
+    string(APPEND expected ".*probe: quitting.*probe: exit from OnApplicationQuit.*probe: torn down")
 elseif(ACT STREQUAL "exit-in-finally")
-    string(APPEND expected ".*probe: exit from a finally")
+    string(APPEND expected ".*probe: exit from a finally.*probe: torn down")
+elseif(ACT STREQUAL "exit-in-finalizer")
+    set(expected "probe: exit from a finalizer.*probe: quitting.*probe: torn down")
 elseif(ACT STREQUAL "catch-calls-engine")
     string(APPEND expected ".*probe: the outer finally ran")
 elseif(ACT STREQUAL "long-entry-at-quit")
@@ -56,5 +77,5 @@ elseif(ACT STREQUAL "exception-text-in-play")
 elseif(ACT STREQUAL "exception-text-at-quit")
     string(APPEND expected ".*probe: throwing everywhere at quit")
 endif()
-kestrom_expect_play_output(quit-probes-${ACT} "${all}" "AddressSanitizer|Stack overflow" "${expected}")
+kestrom_expect_play_output(quit-probes-${ACT} "${all}" "${failure}" "${expected}")
 file(REMOVE_RECURSE "${WORK}")

@@ -116,6 +116,8 @@ namespace QuitProbesPlayer
 
         void OnDestroy()
         {
+            if (ProbeAct.Name.StartsWith("exit-"))
+                Console.WriteLine("probe: torn down");
             if (ProbeAct.Name == "exception-text-at-quit")
                 throw new EngineCallingException("OnDestroy");
             if (ProbeAct.Name != "lock-at-quit")
@@ -192,6 +194,10 @@ namespace QuitProbesPlayer
             }
             if (s_Frames == 5 && ProbeAct.Name == "exception-text-in-play")
                 ThreadActs.ThrowEverywhere(this, "in play");
+            if (s_Frames == 10 && ProbeAct.Name == "exit-in-update")
+                ThreadActs.Exit("Update", 5);
+            if (s_Frames == 11)
+                ThreadActs.WaitForTheExit(ProbeAct.Name);
             if (s_Frames == 20)
                 Debug.Log("probe: frame 20 played (" + ProbeAct.Name + "), entries " + (ProbeAct.Entries > 0 ? "some" : "none"));
         }
@@ -200,6 +206,7 @@ namespace QuitProbesPlayer
         {
             ProbeAct.Quitting = true;
             Debug.Log("probe: quitting");
+            ThreadActs.AtQuit(ProbeAct.Name);
             if (ProbeAct.Name == "exception-text-at-quit")
                 ThreadActs.ThrowEverywhere(this, "at quit");
         }

@@ -71,7 +71,16 @@ namespace QuitProbesPlayer
                     new Thread(EnterEngineThenExit).Start();
                     return true;
                 case "exit-from-thread":
-                    new Thread(ExitOnceFramesPlayed).Start();
+                    s_Exiting = new Thread(ExitOnceFramesPlayed);
+                    s_Exiting.Start();
+                    new Thread(EnterEngineUntilAborted).Start();
+                    return true;
+                case "exit-in-finalizer":
+                    ExitingFinalizer.Make();
+                    GC.Collect();
+                    return true;
+                case "exit-in-update":
+                case "exit-at-quit":
                     return true;
                 case "catch-calls-engine":
                     new Thread(EnterEngineCallingItAgainWhileUnwound).Start();
@@ -220,13 +229,45 @@ namespace QuitProbesPlayer
 
         public static volatile int FramesPlayed;
 
-        // Ends the process from a script thread in the middle of the play.
+        // Each act calls Environment.Exit with its own status, which the
+        // player must end with; a line after the call would mean it returned.
+        public static void Exit(string where, int status)
+        {
+            Console.WriteLine("probe: exit from " + where);
+            Environment.Exit(status);
+            Console.WriteLine("probe: Exit returned");
+        }
+
+        static Thread s_Exiting;
+        // Held by the exiting thread as it calls Exit, taken by OnApplicationQuit.
+        static readonly object s_ExitGate = new object();
+
+        // Ends the process from a script thread in the middle of the play,
+        // holding a lock that the quit's OnApplicationQuit takes.
         static void ExitOnceFramesPlayed()
         {
             while (FramesPlayed < 10)
                 Thread.Sleep(1);
-            Console.WriteLine("probe: exit from a thread");
-            Environment.Exit(0);
+            lock (s_ExitGate)
+                Exit("a thread", 3);
+        }
+
+        // In the frame after the exit was asked: waits until the exit has
+        // ended its script's code, so that the quit comes at this frame's end.
+        public static void WaitForTheExit(string act)
+        {
+            if (act == "exit-from-thread")
+                s_Exiting.Join();
+            else if (act == "exit-in-finalizer")
+                GC.WaitForPendingFinalizers();
+        }
+
+        public static void AtQuit(string act)
+        {
+            if (act == "exit-at-quit")
+                Exit("OnApplicationQuit", 6);
+            lock (s_ExitGate)
+                Console.WriteLine("probe: the quit took the exit's lock");
         }
 
         static void EnterEngineThenExit()
@@ -237,8 +278,23 @@ namespace QuitProbesPlayer
             }
             finally
             {
-                Console.WriteLine("probe: exit from a finally");
-                Environment.Exit(0);
+                Exit("a finally", 4);
+            }
+        }
+
+        class ExitingFinalizer
+        {
+            // Many, so that one is collected whatever the stack still holds.
+            [MethodImpl(MethodImplOptions.NoInlining)]
+            public static void Make()
+            {
+                for (int i = 0; i < 100; ++i)
+                    new ExitingFinalizer();
+            }
+
+            ~ExitingFinalizer()
+            {
+                Exit("a finalizer", 7);
             }
         }
 
