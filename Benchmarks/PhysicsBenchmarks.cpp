@@ -35,6 +35,9 @@
 //   baseline);
 // - bodies resting on the floor, each ignoring a pair of its own, 1,000
 //   and 10,000: the ignores, three steps and the destruction ("per_pair");
+// - a kinematic platform of 100 and 1,000 tiles under as many crates, every
+//   tile edited (its layer, its local pose, an ignored pair) and one step
+//   ("per_edit", the steps alone the baseline);
 // - character controllers moved every step, 100 and 200, piled at one point
 //   against the same spread 2 apart ("per_controller_step");
 // - a ray and a controller's sweep through 400,000 mesh triangles stacked
@@ -64,6 +67,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Platform/PhysicsKit/KitAgainstBullet.h"
+#include "Tests/Platform/PhysicsKit/KitShapes.h"
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <benchmark/benchmark.h>
@@ -1172,6 +1176,36 @@ BENCHMARK(BM_LayerChangesOfBodies)
     ->Args({1000, 1})
     ->Args({10000, 0})
     ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// A kinematic platform of 100 or 1,000 box tiles carrying a crate on each
+// (Tests/Platform/PhysicsKit/KitShapes.h), stepped untimed until the crates
+// rest; then every tile edited once ("edit" 1: its layer toggled, 2: its
+// local pose nudged, 3: each crate's pair with the first tile ignored; 0:
+// none, the step alone) and one step, timed: per edit ("per_edit"), 1,000
+// an iteration. The platform's pairs are its crates, and its edits owe
+// their work to the step, done there once: per edit within 2x from 100 to
+// 1,000.
+void BM_PlatformTilesEdited(benchmark::State& state)
+{
+    const TileEdit edit = TileEdit(state.range(1));
+    InRounds(state, 1000, "per_edit", [edit](RoundTimer& timer, int count) {
+        timer.Pause();
+        auto scene = std::make_unique<kitvsbullet::KitScene>();
+        const TiledPlatform made = PlatformUnderCrates(scene->GetScene(), count);
+        for (int step = 0; step < 20; ++step)
+            scene->Step();
+        timer.Resume();
+        EditEveryTile(scene->GetScene(), made, edit, 0);
+        scene->Step();
+        timer.Pause();
+        scene.reset();
+        timer.Resume();
+    });
+}
+BENCHMARK(BM_PlatformTilesEdited)
+    ->ArgNames({"tiles", "edit"})
+    ->ArgsProduct({{100, 1000}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond);
 
 void BM_ManagerFixedUpdate(benchmark::State& state)

@@ -252,6 +252,7 @@ void KitBroadphase::destroyProxy(btBroadphaseProxy* absProxy, btDispatcher* disp
 {
     btDbvtProxy* proxy = static_cast<btDbvtProxy*>(absProxy);
     m_Pairs->SetPileMember(proxy, false);
+    ForgetOwed(proxy);
     const auto waiting = m_WaitingIndex.find(proxy);
     if (waiting == m_WaitingIndex.end())
     {
@@ -292,7 +293,7 @@ void KitBroadphase::setAabb(btBroadphaseProxy* absProxy, const btVector3& aabbMi
     TurnTiesAside(proxy->leaf);
     // Pairs it no longer meets are dropped by the step's clean-up.
     m_needcleanup = true;
-    PairWithSets(proxy, {DYNAMIC_SET});
+    SearchMovedOrOwe(proxy);
 }
 
 // Bullet moves the leaf (and tells whether it left its margin by asking for
@@ -309,7 +310,30 @@ void KitBroadphase::SetMovingAabb(btDbvtProxy* proxy, const btVector3& aabbMin, 
     const bool leftItsMargin = m_needcleanup;
     m_needcleanup = cleanupOwed || leftItsMargin;
     if (leftItsMargin)
+        SearchMovedOrOwe(proxy);
+}
+
+bool KitBroadphase::InFixedSet(const btDbvtProxy& proxy)
+{
+    return proxy.stage == STAGECOUNT && IsStaticClient(proxy.m_clientObject);
+}
+
+// A fixed object never pairs with another (as when it joins); a moving one
+// searches the sets in the order of Bullet's update.
+void KitBroadphase::SearchMoved(btDbvtProxy* proxy)
+{
+    if (InFixedSet(*proxy))
+        PairWithSets(proxy, {DYNAMIC_SET});
+    else
         PairWithSets(proxy, {FIXED_SET, DYNAMIC_SET});
+}
+
+void KitBroadphase::SearchMovedOrOwe(btDbvtProxy* proxy)
+{
+    if (proxy == m_Placing)
+        Owe(*proxy, kOwesSearch);
+    else
+        SearchMoved(proxy);
 }
 
 void PathDepth::Clear()
@@ -615,6 +639,7 @@ void KitBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
 void KitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher)
 {
     JoinWaiting();
+    SettleOwed(dispatcher);
     btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
 }
 
@@ -648,18 +673,85 @@ void KitBroadphase::Unpair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatc
     m_paircache->removeOverlappingPair(a, b, dispatcher);
 }
 
-void KitBroadphase::Refilter(btBroadphaseProxy* absProxy, btDispatcher* dispatcher)
+void KitBroadphase::Refilter(btBroadphaseProxy* proxy)
 {
-    btDbvtProxy* proxy = static_cast<btDbvtProxy*>(absProxy);
-    // One still waiting is filtered when it joins.
-    if (proxy->leaf == nullptr)
+    Owe(*static_cast<btDbvtProxy*>(proxy), kOwesRefilter);
+}
+
+void KitBroadphase::Owe(btDbvtProxy& proxy, uint8_t work)
+{
+    if (proxy.leaf == nullptr)
         return;
-    m_Pairs->DropRefusedPairs(proxy, dispatcher);
-    // Fixed objects never pair with each other, as when they join.
-    if (proxy->stage == STAGECOUNT && IsStaticClient(proxy->m_clientObject))
-        PairWithSets(proxy, {DYNAMIC_SET});
-    else
-        PairWithSets(proxy, {DYNAMIC_SET, FIXED_SET});
+    const auto listed = m_OwedIndex.find(&proxy);
+    if (listed != m_OwedIndex.end())
+    {
+        m_Owed[listed->second].work |= work;
+        return;
+    }
+    if (m_OwedHoles > m_OwedIndex.size())
+        CloseOwedHoles();
+    m_OwedIndex.emplace(&proxy, m_Owed.size());
+    m_Owed.push_back({&proxy, work});
+}
+
+void KitBroadphase::ForgetOwed(const btDbvtProxy* proxy)
+{
+    const auto listed = m_OwedIndex.find(proxy);
+    if (listed == m_OwedIndex.end())
+        return;
+    m_Owed[listed->second].proxy = nullptr;
+    m_OwedIndex.erase(listed);
+    ++m_OwedHoles;
+}
+
+void KitBroadphase::CloseOwedHoles()
+{
+    const auto kept =
+        std::remove_if(m_Owed.begin(), m_Owed.end(), [](const Owed& owed) { return owed.proxy == nullptr; });
+    m_Owed.erase(kept, m_Owed.end());
+    for (size_t place = 0; place < m_Owed.size(); ++place)
+        m_OwedIndex[m_Owed[place].proxy] = place;
+    m_OwedHoles = 0;
+}
+
+// A proxy's place is emptied before its work, and a proxy leaving meanwhile
+// (none does) empties its own: the work owes nothing again, so no place
+// moves until the list is cleared.
+void KitBroadphase::SettleOwed(btDispatcher* dispatcher)
+{
+    for (size_t place = 0; place < m_Owed.size(); ++place)
+    {
+        const Owed owed = m_Owed[place];
+        if (owed.proxy == nullptr)
+            continue;
+        m_Owed[place].proxy = nullptr;
+        m_OwedIndex.erase(owed.proxy);
+        DoOwed(owed.proxy, owed.work, dispatcher);
+    }
+    m_Owed.clear();
+    m_OwedHoles = 0;
+}
+
+// In the order a single edit did its work at once: a refilter's drop of the
+// pairs refused, the search (a refilter's covers a move's), the drop of the
+// pairs apart.
+void KitBroadphase::DoOwed(btDbvtProxy* proxy, uint8_t work, btDispatcher* dispatcher)
+{
+    if ((work & kOwesRefilter) != 0)
+    {
+        m_Pairs->DropRefusedPairs(proxy, dispatcher);
+        // Fixed objects never pair with each other, as when they join.
+        if (InFixedSet(*proxy))
+            PairWithSets(proxy, {DYNAMIC_SET});
+        else
+            PairWithSets(proxy, {DYNAMIC_SET, FIXED_SET});
+    }
+    else if ((work & kOwesSearch) != 0)
+    {
+        SearchMoved(proxy);
+    }
+    if ((work & kOwesDropApart) != 0)
+        m_Pairs->DropPairsApart(proxy, dispatcher);
 }
 
 // The waiting proxies join in a scattered order, so that a row stored in

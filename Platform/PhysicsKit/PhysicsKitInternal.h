@@ -816,17 +816,57 @@ struct KitBroadphase final : btDbvtBroadphase
     // filter now refuses it (two bodies just jointed).
     void Unpair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher);
     // The filter's rules for the proxy changed (its layer, the layer table,
-    // a shape pair ignored): drops its pairs now refused and searches again
-    // for those now allowed, in place. Taking the object out and putting it
-    // back cost the tree's re-join besides its own pairs.
-    void Refilter(btBroadphaseProxy* proxy, btDispatcher* dispatcher);
-    void DropPairsApart(btBroadphaseProxy* proxy, btDispatcher* dispatcher) { m_Pairs->DropPairsApart(proxy, dispatcher); }
+    // a shape pair ignored): it owes the drop of its pairs now refused and a
+    // search again for those now allowed, in place. Taking the object out and
+    // putting it back cost the tree's re-join besides its own pairs.
+    void Refilter(btBroadphaseProxy* proxy);
+    // The engine places the proxy (rather than the step): move(), which sets
+    // its bounds, moves its leaf at once (queries see it), and the proxy owes
+    // the search for its new pairs and the drop of those it left.
+    template <class Move> void Place(btBroadphaseProxy* proxy, Move move)
+    {
+        m_Placing = proxy;
+        move();
+        m_Placing = nullptr;
+        Owe(*static_cast<btDbvtProxy*>(proxy), kOwesDropApart);
+    }
+    // Each edit of an object met all its pairs (a platform's tiles each
+    // edited under the crates it carries cost tiles x crates): the work the
+    // proxies owe is done here, once a proxy however many edits it had, in
+    // the order they were first owed. Whatever reads pairs calls it first:
+    // the step, and each report before it reads the contacts.
+    void SettleOwed(btDispatcher* dispatcher);
     void ForgetContactPointsOf(const btBroadphaseProxy* proxy) { m_Pairs->ForgetContactPointsOf(proxy); }
     // The running query's layers, from its start to its end (null: none).
     void SetQueryLayers(const QueryLayers* layers) { m_QueryLayers = layers; }
     const QueryLayers* GetQueryLayers() const { return m_QueryLayers; }
 
 private:
+    // What a proxy owes its pairs (or-ed together).
+    enum : uint8_t
+    {
+        kOwesSearch = 1,
+        kOwesDropApart = 2,
+        kOwesRefilter = 4,
+    };
+    struct Owed
+    {
+        btDbvtProxy* proxy; // null once it left
+        uint8_t work;
+    };
+    // One waiting is searched and filtered when it joins: it owes nothing.
+    void Owe(btDbvtProxy& proxy, uint8_t work);
+    // A proxy leaving owes nothing: its place is left as a hole, the holes
+    // closed (the order kept) by the next Owe once they outnumber the
+    // proxies owing.
+    void ForgetOwed(const btDbvtProxy* proxy);
+    void CloseOwedHoles();
+    void DoOwed(btDbvtProxy* proxy, uint8_t work, btDispatcher* dispatcher);
+    // The search a proxy makes when it leaves its leaf's margin (a fixed one
+    // of the moving set), at once or, placed by the engine, owed.
+    void SearchMoved(btDbvtProxy* proxy);
+    void SearchMovedOrOwe(btDbvtProxy* proxy);
+    static bool InFixedSet(const btDbvtProxy& proxy);
     void JoinWaiting() const;
     void JoinFixedSet(btDbvtProxy* proxy);
     void JoinMovingSet(btDbvtProxy* proxy);
@@ -874,6 +914,12 @@ private:
     void ReportQueryCut(const btVector3& at);
     // The cache Bullet's broadphase owns (and frees).
     KitPairCache* m_Pairs;
+    // The proxies owing work, in the order first owed, and where each is listed.
+    std::vector<Owed> m_Owed;
+    std::unordered_map<const btDbvtProxy*, size_t> m_OwedIndex;
+    size_t m_OwedHoles = 0;
+    // The proxy the engine is placing (see Place).
+    const btBroadphaseProxy* m_Placing = nullptr;
     // Proxies not yet in the tree (no leaf), and where each is listed.
     mutable std::vector<btDbvtProxy*> m_Waiting;
     mutable std::unordered_map<const btDbvtProxy*, size_t> m_WaitingIndex;
@@ -1020,14 +1066,15 @@ struct SceneImpl final : Scene
     void ForgetShapePair(const ShapeImpl* a, const ShapeImpl* b);
     void ForgetShapePairs(const ShapeImpl* shape);
     // The object's pairs under the filter's new rules (its own pairs and one
-    // search) ...
+    // search, owed to the next step or report: KitBroadphase::SettleOwed) ...
     void Refilter(btCollisionObject* object);
     // The object placed by the engine rather than by the step (a pose set,
     // a kinematic target, a trigger following its actor, a shape changed):
-    // its bounds, and the pairs it left end at once. Bullet drops pairs
-    // apart only a few a step and only while something moves, and a point
-    // left along its normal stays valid, so a pair with a sleeping body kept
-    // its points (and a trigger its "inside") for good.
+    // its bounds at once, and the pairs it left end before the next step or
+    // report reads them. Bullet drops pairs apart only a few a step and only
+    // while something moves, and a point left along its normal stays valid,
+    // so a pair with a sleeping body kept its points (and a trigger its
+    // "inside") for good.
     void PlaceBounds(btCollisionObject* object);
     // ... and under a new kind (static, kinematic or moving): it leaves the
     // world and comes back, joining the set of its kind.

@@ -157,10 +157,14 @@ void SceneImpl::Report(float dt)
 {
     if (triggerReport == nullptr && contactReport == nullptr)
         return;
+    // Triggers placed after the step, and what the trigger reports edited,
+    // end the pairs they left or refuse before the contacts are read.
+    broadphase->SettleOwed(dispatcher.get());
     // A scene without triggers or reporting groups has nothing to read in
     // its contacts (and nothing was touching at the last step).
     if (triggerObjectCount > 0 || !triggerPairs.empty())
         ReportTriggers(TriggersTouching());
+    broadphase->SettleOwed(dispatcher.get());
     if (!touchingPairs.empty() || MayReportContacts())
         ReportContacts(dt);
 }

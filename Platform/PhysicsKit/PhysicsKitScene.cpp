@@ -879,15 +879,14 @@ void SceneImpl::Refilter(btCollisionObject* object)
 {
     if (object == nullptr || object->getBroadphaseHandle() == nullptr)
         return;
-    broadphase->Refilter(object->getBroadphaseHandle(), dispatcher.get());
+    broadphase->Refilter(object->getBroadphaseHandle());
 }
 
 void SceneImpl::PlaceBounds(btCollisionObject* object)
 {
     if (object->getBroadphaseHandle() == nullptr)
         return;
-    world->updateSingleAabb(object);
-    broadphase->DropPairsApart(object->getBroadphaseHandle(), dispatcher.get());
+    broadphase->Place(object->getBroadphaseHandle(), [&] { world->updateSingleAabb(object); });
 }
 
 void SceneImpl::Rejoin(btCollisionObject* object)
@@ -1155,6 +1154,8 @@ void Scene::Simulate(float dt)
     // Bodies built or taken apart since the last step do their owed work once.
     for (ActorImpl* actor : scene.actors)
         actor->Settle();
+    // Before the step's own moves, as edits did their pairs' work at once.
+    scene.broadphase->SettleOwed(scene.dispatcher.get());
     if (dt == 0.0f)
     {
         scene.world->updateAabbs();

@@ -508,92 +508,35 @@ TEST_F(ProbeTest, DISABLED_CratesHeapedAtOnePlace)
 // 1,000 under 1,000 (within 2x); the crates stay on the platform.
 TEST_F(ProbeTest, DISABLED_PlatformEditedColliderByCollider)
 {
-    enum Edit
-    {
-        kNone,
-        kLayer,
-        kPose,
-        kIgnore
-    };
     const char* names[] = {"none", "layer", "pose", "ignore"};
     for (int count : {100, 1000, 3000})
-        for (Edit edit : {kNone, kLayer, kPose, kIgnore})
+        for (TileEdit edit : {TileEdit::kNone, TileEdit::kLayer, TileEdit::kPose, TileEdit::kIgnore})
         {
             ReplaceScene();
-            const int side = int(std::ceil(std::sqrt(double(count))));
-            BodyDesc body;
-            body.mass = 1.0f;
-            body.massSpaceInertia = Vector3f(1, 1, 1);
-            body.flags = kBodyKinematic;
-            std::vector<ShapeDesc> tiles(static_cast<size_t>(count));
-            std::vector<const ShapeDesc*> tileShapes;
-            for (int i = 0; i < count; ++i)
-            {
-                tiles[size_t(i)].type = kShapeBox;
-                tiles[size_t(i)].dimensions = Vector3f(0.5f, 0.1f, 0.5f);
-                tiles[size_t(i)].localPose.position = Vector3f(float(i % side), -0.1f, float(i / side));
-                tileShapes.push_back(&tiles[size_t(i)]);
-            }
-            ActorDesc desc;
-            desc.body = &body;
-            desc.shapes = tileShapes.data();
-            desc.shapeCount = count;
-            Actor* platform = scene->CreateActor(desc);
-            ASSERT_NE(nullptr, platform);
-            ShapeDesc box;
-            box.type = kShapeBox;
-            box.dimensions = Vector3f(0.3f, 0.3f, 0.3f);
-            const ShapeDesc* boxes[] = {&box};
-            BodyDesc crateBody;
-            crateBody.mass = 1.0f;
-            crateBody.massSpaceInertia = Vector3f(1, 1, 1);
-            std::vector<Actor*> crates;
-            for (int i = 0; i < count; ++i)
-            {
-                ActorDesc crate;
-                crate.body = &crateBody;
-                crate.shapes = boxes;
-                crate.shapeCount = 1;
-                crate.globalPose.position = Vector3f(float(i % side), 0.3f, float(i / side));
-                crates.push_back(scene->CreateActor(crate));
-                ASSERT_NE(nullptr, crates.back());
-            }
+            const TiledPlatform made = PlatformUnderCrates(*scene, count);
+            ASSERT_NE(nullptr, made.platform);
+            ASSERT_EQ(0, std::count(made.crates.begin(), made.crates.end(), nullptr));
             Run(20);
-            std::vector<Shape*> platformShapes;
-            for (int i = 0; i < platform->GetShapeCount(); ++i)
-                platformShapes.push_back(platform->GetShape(i));
             double editing = 0.0;
             double stepping = 0.0;
             const int steps = 5;
             for (int s = 0; s < steps; ++s)
             {
                 const double start = CpuSeconds();
-                for (int i = 0; i < count && edit != kNone; ++i)
-                {
-                    if (edit == kLayer)
-                        platformShapes[i]->SetGroup(platformShapes[i]->GetGroup() == 0 ? 1 : 0);
-                    else if (edit == kPose)
-                    {
-                        Pose pose;
-                        pose.position = Vector3f(float(i % side), s % 2 ? -0.1001f : -0.1f, float(i / side));
-                        platformShapes[i]->SetLocalPose(pose);
-                    }
-                    else
-                        scene->SetShapePairFlags(crates[size_t(i)]->GetShape(0), platformShapes[0],
-                                                 s % 2 ? 0u : uint32_t(kShapePairIgnore));
-                }
+                EditEveryTile(*scene, made, edit, s);
                 const double edited = CpuSeconds();
                 Run(1);
                 editing += edited - start;
                 stepping += CpuSeconds() - edited;
             }
             int fallen = 0;
-            for (Actor* crate : crates)
+            for (Actor* crate : made.crates)
                 fallen += crate->GetGlobalPose().position.y < 0.0f ? 1 : 0;
             std::printf("%d tiles under %d crates, edit %s: %.2f us an edit, step %.4f s (%.2f us a crate), crates "
                         "fallen %d, errors %zu\n",
-                        count, count, names[edit], edit == kNone ? 0.0 : 1e6 * editing / (double(steps) * count),
-                        stepping / steps, 1e6 * stepping / (double(steps) * count), fallen, errors.errors.size());
+                        count, count, names[int(edit)],
+                        edit == TileEdit::kNone ? 0.0 : 1e6 * editing / (double(steps) * count), stepping / steps,
+                        1e6 * stepping / (double(steps) * count), fallen, errors.errors.size());
         }
 }
 
@@ -1159,6 +1102,70 @@ TEST_F(KitBudgetTest, AnHonestPlankKeepsItsPairsBesideAPile)
         EXPECT_NEAR(0.1f, pose.position.y, 0.02f) << (pileFirst ? "pile first" : "pile after");
         EXPECT_NEAR(1.0f, std::fabs(pose.rotation.w), 0.01f) << "level";
         EXPECT_EQ(1u, errors.Count("Physics contact budget exceeded")) << "the pile is cut";
+    }
+}
+
+// Every tile of a platform under crates edited before one step (each moved
+// to a layer the crates' refuses, each moved lower than the last, or each
+// crate's pair with the first tile ignored) costs the platform's pairs once
+// at the step, not once an edit: the broadphase's searches meet its crates
+// once. A ray cast between the edits and the step sees the tiles where they
+// now are, and the step ends the pairs the edits refuse.
+TEST_F(KitBudgetTest, EditsOfAPlatformsTilesCostItsPairsOnceAStep)
+{
+    const int count = 64;
+    for (const TileEdit edit : {TileEdit::kLayer, TileEdit::kPose, TileEdit::kIgnore})
+    {
+        ReplaceScene();
+        SCOPED_TRACE(edit == TileEdit::kLayer ? "layer" : edit == TileEdit::kPose ? "pose" : "ignore");
+        scene->SetGroupCollisionFlag(0, 5, false);
+        const TiledPlatform made = PlatformUnderCrates(*scene, count);
+        ASSERT_NE(nullptr, made.platform);
+        ASSERT_EQ(0, std::count(made.crates.begin(), made.crates.end(), nullptr));
+        Run(20);
+        int64_t before = scene->GetBroadphaseWork();
+        Run(1);
+        const int64_t stepAlone = scene->GetBroadphaseWork() - before;
+        before = scene->GetBroadphaseWork();
+        for (int i = 0; i < count; ++i)
+        {
+            Shape& tile = *made.tiles[size_t(i)];
+            if (edit == TileEdit::kLayer)
+                tile.SetGroup(5);
+            else if (edit == TileEdit::kIgnore)
+                scene->SetShapePairFlags(made.crates[size_t(i)]->GetShape(0), made.tiles[0], kShapePairIgnore);
+            else
+            {
+                Pose lower = tile.GetLocalPose();
+                lower.position.y = -1.0f - 0.2f * float(i);
+                tile.SetLocalPose(lower);
+            }
+        }
+        if (edit == TileEdit::kPose)
+        {
+            RaycastHit hit;
+            const Pose last = made.tiles.back()->GetGlobalPose();
+            ASSERT_TRUE(scene->RaycastClosestShape(last.position - Vector3f(0, 5, 0), Vector3f(0, 1, 0), kAllShapes,
+                                                   ~0u, 100.0f, hit));
+            EXPECT_EQ(made.tiles.back(), hit.shape);
+            EXPECT_NEAR(4.9f, hit.distance, 1e-3f);
+        }
+        Run(1);
+        EXPECT_LE(scene->GetBroadphaseWork() - before, stepAlone + 4 * count)
+            << "the old rule met " << count << " crates for each of the " << count << " edits";
+        Run(30);
+        const float firstCrate = made.crates[0]->GetGlobalPose().position.y;
+        const float secondCrate = made.crates[1]->GetGlobalPose().position.y;
+        if (edit == TileEdit::kIgnore)
+        {
+            EXPECT_LT(firstCrate, -0.5f) << "the first crate's tile ignores it";
+            EXPECT_NEAR(0.3f, secondCrate, 0.02f);
+        }
+        else
+        {
+            EXPECT_LT(secondCrate, -0.5f) << "the tiles left or refuse the crates";
+        }
+        EXPECT_EQ(0u, errors.errors.size());
     }
 }
 

@@ -867,6 +867,130 @@ TEST_F(PhysicsKitTest, ContactsAreReportedPerActorPairAsTheirGroupsAsk)
     m_Scene->SetContactReport(nullptr);
 }
 
+// A trigger report that moves what entered to a layer the floor refuses
+// (and, asked to, releases its actor), with the contact events of the step.
+struct LayerChangingReports final : TriggerReport, ContactReport
+{
+    void OnTrigger(Shape&, Shape& other, uint32_t status) override
+    {
+        if (status != kShapeTriggerOnEnter)
+            return;
+        other.SetGroup(5);
+        if (release)
+            other.GetActor().GetScene().ReleaseActor(&other.GetActor());
+    }
+    void OnContactNotify(const ContactPair&, uint32_t events) override { contacts.push_back(events); }
+    bool release = false;
+    std::vector<uint32_t> contacts;
+};
+
+// An edit in a trigger report ends the contacts it refuses before the same
+// step's contact report reads them, as an edit between steps ends them
+// before the next step's.
+TEST_F(PhysicsKitTest, ALayerChangedInATriggerReportEndsTheContactsItRefusesInTheSameStep)
+{
+    m_Scene->SetGroupCollisionFlag(5, 0, false);
+    m_Scene->SetActorGroupPairFlags(1, 0, kNotifyOnStartTouch | kNotifyOnEndTouch | kNotifyOnTouch);
+    LayerChangingReports reports;
+    m_Scene->SetTriggerReport(&reports);
+    m_Scene->SetContactReport(&reports);
+    MakeFloor();
+    Actor* ball = MakeActor({Sphere(0.5f)}, Vector3f(0, 0.5f, 0), true);
+    ball->SetGroup(1);
+    Run(3);
+    ASSERT_FALSE(reports.contacts.empty());
+    EXPECT_EQ(uint32_t(kNotifyOnTouch), reports.contacts.back());
+    ShapeDesc zone = Box(Vector3f(1, 1, 1), Vector3f(0, 0, 0), 2);
+    zone.flags = kShapeTriggerOnEnter;
+    MakeActor({zone}, Vector3f(0, 0.5f, 0), false);
+    reports.contacts.clear();
+    Run(1);
+    EXPECT_EQ(std::vector<uint32_t>{uint32_t(kNotifyOnEndTouch)}, reports.contacts);
+    m_Scene->SetTriggerReport(nullptr);
+    m_Scene->SetContactReport(nullptr);
+}
+
+// Objects released or remade after an edit that owes their pairs' work,
+// before the step or report that does it, owe nothing: nothing of theirs
+// is read again (the address sanitizer's build watches), and the edits of
+// those left still take effect.
+TEST_F(PhysicsKitTest, ObjectsReleasedWhileTheirPairsWorkIsOwedAreForgotten)
+{
+    // A layer the floor refuses (a refilter owed) and a place (the pairs
+    // left owed); a shape's local pose would remake a body of one shape.
+    const auto editLayerAndPlace = [](Actor& actor, Shape& shape) {
+        shape.SetGroup(5);
+        actor.SetGlobalPosition(actor.GetGlobalPose().position + Vector3f(0.01f, 0, 0));
+    };
+    const auto prepare = [&] {
+        ReplaceScene();
+        m_Scene->SetGroupCollisionFlag(5, 0, false);
+        return MakeFloor();
+    };
+    {
+        SCOPED_TRACE("most of the balls edited, released, and more edited");
+        Actor* floor = prepare();
+        std::vector<Actor*> balls;
+        for (int i = 0; i < 45; ++i)
+            balls.push_back(MakeActor({Sphere(0.4f)}, Vector3f(float(i % 9) - 4.0f, 0.4f, float(i / 9) - 2.0f), true));
+        Run(3);
+        for (int i = 0; i < 40; ++i)
+        {
+            editLayerAndPlace(*balls[size_t(i)], *balls[size_t(i)]->GetShape(0));
+            m_Scene->SetShapePairFlags(balls[size_t(i)]->GetShape(0), floor->GetShape(0), kShapePairIgnore);
+        }
+        for (int i = 0; i < 30; ++i)
+            m_Scene->ReleaseActor(balls[size_t(i)]);
+        for (int i = 40; i < 45; ++i)
+            editLayerAndPlace(*balls[size_t(i)], *balls[size_t(i)]->GetShape(0));
+        Run(30);
+        for (int i = 30; i < 45; ++i)
+            EXPECT_LT(balls[size_t(i)]->GetGlobalPose().position.y, -0.5f) << "ball " << i << " refused by the floor";
+    }
+    {
+        SCOPED_TRACE("a trigger shape edited, then released");
+        prepare();
+        ShapeDesc zone = Box(Vector3f(1, 1, 1));
+        zone.flags = kShapeTriggerOnEnter;
+        Actor* carrier = MakeActor({Box(Vector3f(0.5f, 0.5f, 0.5f)), zone}, Vector3f(0, 0.5f, 0), true);
+        Run(2);
+        Shape* trigger = carrier->GetShape(1);
+        editLayerAndPlace(*carrier, *trigger);
+        carrier->ReleaseShape(trigger);
+        Run(2);
+        EXPECT_EQ(1, carrier->GetShapeCount());
+    }
+    {
+        SCOPED_TRACE("a ball edited, then made kinematic");
+        prepare();
+        Actor* ball = MakeActor({Sphere(0.5f)}, Vector3f(0, 0.5f, 0), true);
+        Run(2);
+        editLayerAndPlace(*ball, *ball->GetShape(0));
+        ball->RaiseBodyFlag(kBodyKinematic);
+        Run(10);
+        EXPECT_NEAR(0.5f, ball->GetGlobalPose().position.y, 0.02f) << "kinematic: it stays where it was";
+    }
+    {
+        SCOPED_TRACE("a ball edited and released by a trigger report");
+        prepare();
+        LayerChangingReports reports;
+        reports.release = true;
+        m_Scene->SetTriggerReport(&reports);
+        m_Scene->SetActorGroupPairFlags(0, 0, kNotifyOnStartTouch | kNotifyOnEndTouch | kNotifyOnTouch);
+        m_Scene->SetContactReport(&reports);
+        MakeActor({Sphere(0.5f)}, Vector3f(0, 0.5f, 0), true);
+        Run(2);
+        ShapeDesc zone = Box(Vector3f(1, 1, 1), Vector3f(0, 0, 0), 2);
+        zone.flags = kShapeTriggerOnEnter;
+        MakeActor({zone}, Vector3f(0, 0.5f, 0), false);
+        Run(2);
+        EXPECT_EQ(2, m_Scene->GetActorCount()) << "the floor and the zone";
+        m_Scene->SetTriggerReport(nullptr);
+        m_Scene->SetContactReport(nullptr);
+    }
+    EXPECT_EQ(0u, m_Errors.errors.size());
+}
+
 // Reports' events counted by kind, each naming a shape or actor still held.
 struct CountedReports final : TriggerReport, ContactReport
 {
