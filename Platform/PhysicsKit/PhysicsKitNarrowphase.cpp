@@ -333,28 +333,37 @@ private:
 
 } // namespace
 
+namespace
+{
+
 // Bullet's distance of the two cores (each shape less its margin): a core
-// within the object's margin of its core lies inside it. Cores that meet
-// are inside each other; a distance GJK could not find is no skip.
+// within the convex shape's margin of its core, less the hair, lies inside
+// it. Cores that meet are inside each other; a distance GJK could not find
+// is no inside.
+bool CoreWithin(const btConvexShape& swept, const btTransform& from, const btConvexShape& convex,
+                const btTransform& pose, btScalar hair)
+{
+    btGjkEpaSolver2::sResults results;
+    const btVector3 guess = pose.getOrigin() - from.getOrigin();
+    if (!btGjkEpaSolver2::Distance(&swept, from, &convex, pose, guess, results))
+        return results.status == btGjkEpaSolver2::sResults::Penetrating;
+    return results.distance < convex.getMargin() - hair;
+}
+
+} // namespace
+
 bool StartsInside(const btConvexShape& swept, const btTransform& from, const btCollisionObject& object)
 {
     const btCollisionShape* shape = object.getCollisionShape();
-    if (!shape->isConvex())
-        return false;
-    const btConvexShape& convex = static_cast<const btConvexShape&>(*shape);
-    btGjkEpaSolver2::sResults results;
-    const btVector3 guess = object.getWorldTransform().getOrigin() - from.getOrigin();
-    if (!btGjkEpaSolver2::Distance(&swept, from, &convex, object.getWorldTransform(), guess, results))
-        return results.status == btGjkEpaSolver2::sResults::Penetrating;
-    return results.distance < convex.getMargin();
+    return shape->isConvex() &&
+           CoreWithin(swept, from, static_cast<const btConvexShape&>(*shape), object.getWorldTransform(), 0.0f);
 }
 
-bool RayStartsInside(const btVector3& from, const btCollisionObject& object)
+bool RayStartsInside(const btVector3& from, const btCollisionShape& shape, const btTransform& pose)
 {
     // Well inside: a start on the surface may be a hit at once.
     const btScalar hair = 1e-4f;
-    const btCollisionShape& shape = *object.getCollisionShape();
-    const btVector3 local = object.getWorldTransform().invXform(from);
+    const btVector3 local = pose.invXform(from);
     switch (shape.getShapeType())
     {
     case SPHERE_SHAPE_PROXYTYPE:
@@ -372,9 +381,23 @@ bool RayStartsInside(const btVector3& from, const btCollisionObject& object)
         onAxis[up] = btClamped(local[up], -capsule.getHalfHeight(), capsule.getHalfHeight());
         return (local - onAxis).length() < capsule.getRadius() - hair;
     }
+    case CONVEX_HULL_SHAPE_PROXYTYPE:
+    {
+        // A point is a sphere of no radius, all core. GJK's distance is
+        // good to some thousandths of the hull's size: a wider hair.
+        btSphereShape point(0.0f);
+        const btScalar gjkHair = 1e-3f;
+        return CoreWithin(point, btTransform(btQuaternion::getIdentity(), from),
+                          static_cast<const btConvexShape&>(shape), pose, gjkHair);
+    }
     default:
         return false;
     }
+}
+
+bool RayStartsInside(const btVector3& from, const btCollisionObject& object)
+{
+    return RayStartsInside(from, *object.getCollisionShape(), object.getWorldTransform());
 }
 
 namespace

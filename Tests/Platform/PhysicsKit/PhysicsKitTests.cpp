@@ -1892,9 +1892,11 @@ TEST_F(PhysicsKitTest, ControllersPiledAtOnePointEachMoveAtACostInProportion)
     };
     const int64_t apart = moveWork(200, 2.0);
     EXPECT_EQ(0u, m_Errors.Count("Physics query budget exceeded"));
-    const int64_t piled = moveWork(200, 0.0);
+    // Past what a sweep may ask (128 capsules skipped unhanded) and a pile's
+    // count besides.
+    const int64_t piled = moveWork(400, 0.0);
     EXPECT_EQ(1u, m_Errors.Count("Physics query budget exceeded")) << "one a scene";
-    const int64_t twice = moveWork(400, 0.0);
+    const int64_t twice = moveWork(800, 0.0);
     EXPECT_LT(twice, piled * 5 / 2) << apart << " apart, " << piled << " piled, then " << twice;
 }
 
