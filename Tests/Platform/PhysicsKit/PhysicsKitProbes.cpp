@@ -240,6 +240,32 @@ struct ProbeTest : KitSceneTest
         manager->Release();
         return stopped;
     }
+    // A new scene of a floor, a plank of twenty colliders on it and,
+    // elsewhere, two bodies of `pile` colliders each at one place (none for
+    // 0), made before the plank or after: the plank's pose after the steps.
+    Pose PlankBesideAPile(int pile, bool pileFirst, int steps)
+    {
+        ReplaceScene();
+        EXPECT_NE(nullptr, FixedBox(Vector3f(50, 0.5f, 50), Vector3f(0, -0.5f, 0)));
+        const auto makePile = [&] {
+            if (pile == 0)
+                return;
+            EXPECT_NE(nullptr, PileBody(pile, 0, Vector3f(30, 0.5f, 30), true));
+            EXPECT_NE(nullptr, PileBody(pile, 0, Vector3f(30.3f, 0.8f, 30), true));
+        };
+        if (pileFirst)
+            makePile();
+        Actor* plank = Plank(*scene);
+        if (plank == nullptr)
+        {
+            ADD_FAILURE() << "no plank";
+            return Pose();
+        }
+        if (!pileFirst)
+            makePile();
+        Run(steps);
+        return plank->GetGlobalPose();
+    }
     // A sphere of radius 30, a box 60 across, a capsule of radius 30 and 10
     // between the caps, or a hull or closed mesh of a cube 60 across: a
     // trigger zone or a solid one of the group, with the flags besides.
@@ -387,22 +413,7 @@ TEST_F(ProbeTest, DISABLED_HonestPlankBesideAPile)
     {
         for (bool pileFirst : {true, false})
         {
-            ReplaceScene();
-            ASSERT_NE(nullptr, FixedBox(Vector3f(50, 0.5f, 50), Vector3f(0, -0.5f, 0)));
-            const auto makePile = [&] {
-                if (pile == 0)
-                    return;
-                ASSERT_NE(nullptr, PileBody(pile, 0, Vector3f(30, 0.5f, 30), true));
-                ASSERT_NE(nullptr, PileBody(pile, 0, Vector3f(30.3f, 0.8f, 30), true));
-            };
-            if (pileFirst)
-                makePile();
-            Actor* plank = Plank(*scene);
-            ASSERT_NE(nullptr, plank);
-            if (!pileFirst)
-                makePile();
-            Run(150);
-            const Pose pose = plank->GetGlobalPose();
+            const Pose pose = PlankBesideAPile(pile, pileFirst, 150);
             std::printf("pile %d (%s): plank at y %.3f (expected 0.1), rotation (%.3f %.3f %.3f %.3f), errors %zu\n",
                         pile, pileFirst ? "made first" : "made after", double(pose.position.y),
                         double(pose.rotation.x), double(pose.rotation.y), double(pose.rotation.z),
@@ -1206,20 +1217,7 @@ TEST_F(KitBudgetTest, AnHonestPlankKeepsItsPairsBesideAPile)
 {
     for (bool pileFirst : {true, false})
     {
-        ReplaceScene();
-        ASSERT_NE(nullptr, FixedBox(Vector3f(50, 0.5f, 50), Vector3f(0, -0.5f, 0)));
-        const auto makePile = [&] {
-            ASSERT_NE(nullptr, PileBody(200, 0, Vector3f(30, 0.5f, 30), true));
-            ASSERT_NE(nullptr, PileBody(200, 0, Vector3f(30.3f, 0.8f, 30), true));
-        };
-        if (pileFirst)
-            makePile();
-        Actor* plank = Plank(*scene);
-        ASSERT_NE(nullptr, plank);
-        if (!pileFirst)
-            makePile();
-        Run(60);
-        const Pose pose = plank->GetGlobalPose();
+        const Pose pose = PlankBesideAPile(200, pileFirst, 60);
         EXPECT_NEAR(0.1f, pose.position.y, 0.02f) << (pileFirst ? "pile first" : "pile after");
         EXPECT_NEAR(1.0f, std::fabs(pose.rotation.w), 0.01f) << "level";
         EXPECT_EQ(1u, errors.Count("Physics contact budget exceeded")) << "the pile is cut";
