@@ -529,16 +529,15 @@ bool KitBroadphase::WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBro
 bool KitBroadphase::PassesFromInside(const btCollisionObject& object, const btCollisionShape& shape,
                                      const btTransform& pose, const btVector3& low, const btVector3& high)
 {
-    if (shape.isCompound() || !TestPointAgainstAabb2(low - m_QuerySweptMax, high - m_QuerySweptMin, m_QueryFrom))
+    if (shape.isCompound() || (!m_QueryIsRay && m_QueryLayers == nullptr) ||
+        !TestPointAgainstAabb2(low - m_QuerySweptMax, high - m_QuerySweptMin, m_QueryFrom))
         return false;
     const bool cheap = m_QueryIsRay && shape.getShapeType() != CONVEX_HULL_SHAPE_PROXYTYPE;
     const int cost = cheap ? 1 : kGjkAskCost;
     if (m_StartsInsideAsksLeft < cost)
         return false;
     m_StartsInsideAsksLeft -= cost;
-    if (m_QueryIsRay)
-        return RayStartsInside(m_QueryFrom, shape, pose);
-    return m_QueryLayers != nullptr && m_QueryLayers->SkipsFromInside(object);
+    return m_QueryIsRay ? RayStartsInside(m_QueryFrom, shape, pose) : m_QueryLayers->SkipsFromInside(object);
 }
 
 bool KitBroadphase::Stretch(const btVector3& rayFrom, const btBroadphaseRayCallback& callback, const btVector3& low,
