@@ -39,7 +39,11 @@
 //   tile edited (its layer, its local pose, an ignored pair) and one step
 //   ("per_edit", the steps alone the baseline);
 // - character controllers moved every step, 100 and 200, piled at one point
-//   against the same spread 2 apart ("per_controller_step");
+//   against the same spread 2 apart, and 400 and 800 piled, past what a
+//   sweep asks of the capsules it starts in ("per_controller_step");
+// - a ray from within 300 overlapping zones (trigger spheres, trigger
+//   hulls, solid bodies of two colliders) to a box beyond, against the same
+//   from within one ("per_query", "hit_share");
 // - a ray and a controller's sweep through 400,000 mesh triangles stacked
 //   on their path against the same through 4,000 (within a query's
 //   allowance), and a ray down a ladder of 4,000 and 400,000 triangles
@@ -66,6 +70,7 @@
 #include "Runtime/Dynamics/SphereCollider.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Tests/Platform/PhysicsKit/CookedMesh.h"
 #include "Tests/Platform/PhysicsKit/KitAgainstBullet.h"
 #include "Tests/Platform/PhysicsKit/KitShapes.h"
 
@@ -826,6 +831,8 @@ BENCHMARK(BM_ControllersMoved)
     ->Args({200, 0})
     ->Args({100, 1})
     ->Args({200, 1})
+    ->Args({400, 1})
+    ->Args({800, 1})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 
@@ -1250,43 +1257,25 @@ BENCHMARK(BM_PileEngineStepOverRaw)->UseManualTime()->Iterations(3)->Unit(benchm
 namespace
 {
 
-physkit::TriangleMesh* CookedMesh(const std::vector<float>& points, const std::vector<uint32_t>& indices)
-{
-    physkit::MeshDesc desc;
-    desc.vertexCount = uint32_t(points.size() / 3);
-    desc.triangleCount = uint32_t(indices.size() / 3);
-    desc.points = points.data();
-    desc.triangles = indices.data();
-    physkit::MemoryStream stream;
-    physkit::CookTriangleMesh(desc, stream);
-    physkit::MemoryStream reader(stream.GetData(), stream.GetWritePosition());
-    return physkit::CreateTriangleMesh(reader);
-}
-
 physkit::TriangleMesh* StackedMesh(int triangles)
 {
     std::vector<uint32_t> indices;
     for (int i = 0; i < triangles; ++i)
         indices.insert(indices.end(), {0u, 1u, 2u});
-    return CookedMesh({-4.0f, 0.0f, -4.0f, 4.0f, 0.0f, -4.0f, 0.0f, 0.0f, 4.0f}, indices);
+    return CookedTriangleMesh({-4.0f, 0.0f, -4.0f, 4.0f, 0.0f, -4.0f, 0.0f, 0.0f, 4.0f}, indices);
 }
 
 // A static actor of `colliders` mesh shapes each naming the mesh.
 void AddMeshActor(physkit::Scene& scene, physkit::TriangleMesh* mesh, int colliders)
 {
     std::vector<physkit::ShapeDesc> shapes(static_cast<size_t>(colliders));
-    std::vector<const physkit::ShapeDesc*> named;
     for (int i = 0; i < colliders; ++i)
     {
         shapes[size_t(i)].type = physkit::kShapeMesh;
         shapes[size_t(i)].triangleMesh = mesh;
         shapes[size_t(i)].localPose.position = Vector3f(0.0f, -0.01f * float(i), 0.0f);
-        named.push_back(&shapes[size_t(i)]);
     }
-    physkit::ActorDesc actor;
-    actor.shapes = named.data();
-    actor.shapeCount = uint32_t(colliders);
-    scene.CreateActor(actor);
+    CreateActorOf(scene, shapes, Vector3f(0.0f, 0.0f, 0.0f), false);
 }
 
 void SetPerQuery(benchmark::State& state, const char* name)
@@ -1362,7 +1351,7 @@ physkit::TriangleMesh* LadderMesh(int triangles)
         const uint32_t first = uint32_t(3 * i);
         indices.insert(indices.end(), {first, first + 1, first + 2});
     }
-    return CookedMesh(points, indices);
+    return CookedTriangleMesh(points, indices);
 }
 
 void BM_RayAlongALadderOfTriangles(benchmark::State& state)
@@ -1383,6 +1372,57 @@ void BM_RayAlongALadderOfTriangles(benchmark::State& state)
     physkit::ReleaseTriangleMesh(mesh);
 }
 BENCHMARK(BM_RayAlongALadderOfTriangles)->ArgNames({"triangles"})->Arg(4000)->Arg(400000)->Unit(benchmark::kMicrosecond);
+
+// ---- Rays from inside a crowd of zones ----------------------------------------------------------------
+//
+// A ray from within overlapping static zones, each holding its whole path,
+// to a box beyond: trigger spheres, trigger hulls of a cube, or solid bodies
+// of a sphere and a box ("kind" 0, 1, 2). The zones the ray starts in are
+// passed unhanded, each asked whether it holds the start (a few
+// comparisons, GJK for a hull, a body's colliders one by one), and the box
+// is hit ("hit_share" 1). One zone is the baseline; 300 is past a pile's
+// count (200 hulls: a ray runs GJK for 128 of them).
+void BM_RayFromInsideZones(benchmark::State& state)
+{
+    const int zones = int(state.range(0)), kind = int(state.range(1));
+    kitvsbullet::KitScene kit;
+    physkit::ConvexMesh* hull = CookedConvexMesh(CubePoints(30.0f), CubeTriangles());
+    std::vector<physkit::ShapeDesc> shapes(kind == 2 ? 2 : 1);
+    for (size_t i = 0; i < shapes.size(); ++i)
+    {
+        physkit::ShapeDesc& shape = shapes[i];
+        shape.type = kind == 1 ? physkit::kShapeConvex : i == 1 ? physkit::kShapeBox : physkit::kShapeSphere;
+        shape.radius = 30.0f;
+        shape.dimensions = Vector3f(30.0f, 30.0f, 30.0f);
+        shape.convexMesh = kind == 1 ? hull : nullptr;
+        shape.flags = kind == 2 ? 0u : uint32_t(physkit::kShapeTriggerFlags);
+        shape.localPose.position.x = kind == 2 ? 1.0f - 2.0f * float(i) : 0.0f;
+    }
+    for (int i = 0; i < zones; ++i)
+        CreateActorOf(kit.GetScene(), shapes, Vector3f(0.01f * float(i % 20), 0.0f, 0.01f * float(i / 20)), false);
+    kit.Add(kitvsbullet::StaticBox(Vector3f(0.5f, 0.5f, 0.5f), Vector3f(0.0f, 0.0f, 10.0f)));
+    kit.GetScene().Simulate(0.0f);
+    int hits = 0;
+    for (auto _ : state)
+    {
+        physkit::RaycastHit hit;
+        const bool any = kit.GetScene().RaycastClosestShape(Vector3f(0.1f, 0.1f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f),
+                                                            physkit::kAllShapes, ~0u, 100.0f, hit);
+        hits += any && std::fabs(hit.distance - 9.5f) < 0.01f ? 1 : 0;
+    }
+    SetPerQuery(state, "per_query");
+    state.counters["hit_share"] = double(hits) / double(state.iterations());
+    physkit::ReleaseConvexMesh(hull);
+}
+BENCHMARK(BM_RayFromInsideZones)
+    ->ArgNames({"zones", "kind"})
+    ->Args({1, 0})
+    ->Args({300, 0})
+    ->Args({1, 1})
+    ->Args({200, 1})
+    ->Args({1, 2})
+    ->Args({300, 2})
+    ->Unit(benchmark::kMicrosecond);
 
 // ---- Rays across a height field ---------------------------------------------------------------------
 //

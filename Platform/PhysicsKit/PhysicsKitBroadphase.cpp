@@ -458,8 +458,11 @@ void KitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& /*rayTo*/
     m_QueryDepth.Clear();
     // A ray's bounds are a point (Bullet's own default); a swept shape's
     // never are.
-    const bool ray = aabbMin.isZero() && aabbMax.isZero();
-    m_StartsInsideAsksLeft = ray ? kStartsInsideAsksPerRay : 0;
+    m_QueryIsRay = aabbMin.isZero() && aabbMax.isZero();
+    m_QueryFrom = rayFrom;
+    m_QuerySweptMin = aabbMin;
+    m_QuerySweptMax = aabbMax;
+    m_StartsInsideAsksLeft = kStartsInsideAsksPerQuery;
     int acrossPile = 0;
     bool cut = false;
     for (int set : {DYNAMIC_SET, FIXED_SET})
@@ -503,9 +506,11 @@ bool KitBroadphase::WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBro
         btDbvtProxy* proxy = static_cast<btDbvtProxy*>(node->data);
         const btCollisionObject& object = *static_cast<btCollisionObject*>(proxy->m_clientObject);
         // An object the query refuses (a trigger a ray passes, a group it
-        // masks) would be passed by its callback, and one a ray starts inside
-        // of by its test: it fills no pile.
-        if ((m_QueryLayers != nullptr && !m_QueryLayers->MayMeet(object)) || RayPassesFromInside(rayFrom, *proxy))
+        // masks) would be passed by its callback, and one the query starts
+        // inside of by its test or its callback: it fills no pile.
+        if ((m_QueryLayers != nullptr && !m_QueryLayers->MayMeet(object)) ||
+            PassesFromInside(object, *object.getCollisionShape(), object.getWorldTransform(), proxy->m_aabbMin,
+                             proxy->m_aabbMax))
             continue;
         SeeChildTree(*proxy);
         if (Stretch(rayFrom, callback, proxy->m_aabbMin, proxy->m_aabbMax, aabbMin, aabbMax, enter, leave))
@@ -514,8 +519,11 @@ bool KitBroadphase::WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBro
             // colliders at one point is never cut by its own count (an honest
             // ray at it hits it), only where others already hold the count.
             // Its colliders there, up to a pile's count, then hold the path
-            // as that many objects would.
+            // as that many objects would; one none of whose colliders on
+            // the path the query may meet is passed.
             const int shapes = std::min(ShapesAtOnePoint(*proxy, rayFrom, callback, aabbMin, aabbMax, limit), limit);
+            if (shapes == 0)
+                continue;
             const bool fits = m_QueryDepth.Fits(enter, leave, 1);
             const bool across = !fits && acrossPile < kQueriedAcrossPile && !m_QueryDepth.FullWithin(enter, leave, limit);
             if (!fits && !across)
@@ -533,17 +541,27 @@ bool KitBroadphase::WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBro
 }
 
 // Zones a ray starts in (trigger spheres crowding one place, each holding
-// its whole path) are never hit by it, and would otherwise hold the path as
-// a pile and hide what lies beyond them. Asking is cheap but not free: a
-// ray asks only objects whose bounds hold its start (an honest ray along a
-// row asks none past the first), and a bounded number of them, past which
-// they count as any other.
-bool KitBroadphase::RayPassesFromInside(const btVector3& rayFrom, const btDbvtProxy& proxy)
+// its whole path) are never hit by it, nor the objects a sweep's callback
+// skips as ones its shape starts inside of, and would otherwise hold the
+// path as a pile and hide what lies beyond them. Asking costs (a few
+// comparisons, or GJK's walk): a query asks only of shapes whose bounds,
+// grown by its swept shape's, hold its start (an honest ray along a row
+// asks none past the first), within its allowance, past which they count
+// as any other. A compound holds no start as a whole: its children are
+// asked (ShapesAtOnePoint), and only by a ray, since a sweep's callback
+// skips whole objects.
+bool KitBroadphase::PassesFromInside(const btCollisionObject& object, const btCollisionShape& shape,
+                                     const btTransform& pose, const btVector3& low, const btVector3& high)
 {
-    if (m_StartsInsideAsksLeft == 0 || !TestPointAgainstAabb2(proxy.m_aabbMin, proxy.m_aabbMax, rayFrom))
+    if (shape.isCompound() || (!m_QueryIsRay && m_QueryLayers == nullptr) ||
+        !TestPointAgainstAabb2(low - m_QuerySweptMax, high - m_QuerySweptMin, m_QueryFrom))
         return false;
-    --m_StartsInsideAsksLeft;
-    return RayStartsInside(rayFrom, *static_cast<const btCollisionObject*>(proxy.m_clientObject));
+    const bool cheap = m_QueryIsRay && shape.getShapeType() != CONVEX_HULL_SHAPE_PROXYTYPE;
+    const int cost = cheap ? 1 : kGjkAskCost;
+    if (m_StartsInsideAsksLeft < cost)
+        return false;
+    m_StartsInsideAsksLeft -= cost;
+    return m_QueryIsRay ? RayStartsInside(m_QueryFrom, shape, pose) : m_QueryLayers->SkipsFromInside(object);
 }
 
 bool KitBroadphase::Stretch(const btVector3& rayFrom, const btBroadphaseRayCallback& callback, const btVector3& low,
@@ -598,6 +616,7 @@ int KitBroadphase::ShapesAtOnePoint(const btDbvtProxy& proxy, const btVector3& r
     if (tree == nullptr)
         return std::min(std::max(compound.getNumChildShapes(), 1), limit + 1);
     const btTransform& pose = object->getWorldTransform();
+    bool passedFromInside = false;
     m_ChildDepth.Clear();
     m_ChildWalk.clear();
     if (tree->m_root != nullptr)
@@ -612,12 +631,15 @@ int KitBroadphase::ShapesAtOnePoint(const btDbvtProxy& proxy, const btVector3& r
         btScalar enter = 0.0f, leave = 0.0f;
         if (!Stretch(rayFrom, callback, low, high, aabbMin, aabbMax, enter, leave))
             continue;
-        if (node->isleaf())
-            m_ChildDepth.Add(enter, leave, 1);
-        else
+        if (!node->isleaf())
             m_ChildWalk.insert(m_ChildWalk.end(), {node->childs[0], node->childs[1]});
+        else if (m_QueryIsRay && PassesFromInside(*object, *compound.getChildShape(node->dataAsInt),
+                                                  pose * compound.getChildTransform(node->dataAsInt), low, high))
+            passedFromInside = true;
+        else
+            m_ChildDepth.Add(enter, leave, 1);
     }
-    return std::max(m_ChildDepth.Most(), 1);
+    return std::max(m_ChildDepth.Most(), passedFromInside ? 0 : 1);
 }
 
 void KitBroadphase::ReportQueryCut(const btVector3& at)

@@ -131,9 +131,13 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback, Quer
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
         const btCollisionObject& object = *static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return MayMeet(object) && !SweepSkips(*m_Controller.sweepShape, m_Start, m_End, object);
+        return MayMeet(object) && !SkipsFromInside(object);
     }
     bool MayMeet(const btCollisionObject& object) const override { return m_Controller.MayTouch(object, m_GroupMask); }
+    bool SkipsAsStartedIn(const btCollisionObject& object) const override
+    {
+        return SweepSkips(*m_Controller.sweepShape, m_Start, m_End, object);
+    }
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
     {

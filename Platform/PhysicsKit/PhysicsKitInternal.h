@@ -564,11 +564,15 @@ bool StartsInside(const btConvexShape& swept, const btTransform& from, const btC
 // of: not a fixed one the move takes it deeper into.
 bool SweepSkips(const btConvexShape& swept, const btTransform& from, const btTransform& to,
                 const btCollisionObject& object);
-// Whether a ray from the point starts well inside the object's shape, a
-// sphere, box or capsule (other shapes are never said to hold it). Bullet's
-// ray test of a convex shape finds no hit from inside it: each support point
-// it looks for lies ahead of the start, so the ray never steps. A trigger
-// zone the ray starts in is no hit, whatever the ray's layers.
+// Whether a ray from the point starts well inside the shape at the pose, a
+// sphere, box, capsule or convex hull (other shapes are never said to hold
+// it). Bullet's ray test of a convex shape finds no hit from inside it: each
+// support point it looks for lies ahead of the start, so the ray never
+// steps. A trigger zone the ray starts in is no hit, whatever the ray's
+// layers. A triangle mesh, closed or open, holds no start: its test reports
+// a triangle's back face, so a ray from inside a closed mesh hits its far
+// wall. A compound's children are asked one by one (KitBroadphase).
+bool RayStartsInside(const btVector3& from, const btCollisionShape& shape, const btTransform& pose);
 bool RayStartsInside(const btVector3& from, const btCollisionObject& object);
 
 // Every actor is a compound of its shapes, and Bullet pairs the children of
@@ -777,12 +781,27 @@ private:
 // The cheap part of a query callback's filter (layers, triggers, what the
 // object is), which the broadphase asks before it counts an object toward a
 // pile along the query's path: an object the query never meets fills no
-// pile. The callbacks' whole filters may cost a test of their own (whether
-// a sweep starts inside the object), which the pile cut bounds.
+// pile. A sweep's callback also says which objects it skips as ones its
+// shape starts inside of (a test of its own, GJK's): the broadphase asks
+// it, within the query's allowance of such asks, of the objects whose
+// bounds hold the sweep's start before it counts them, and the callback
+// asks it again of whatever it is handed, which the last answer serves.
 class QueryLayers
 {
 public:
     virtual bool MayMeet(const btCollisionObject& object) const = 0;
+    bool SkipsFromInside(const btCollisionObject& object) const
+    {
+        if (&object == m_LastNotSkipped)
+            return false;
+        const bool skips = SkipsAsStartedIn(object);
+        m_LastNotSkipped = skips ? nullptr : &object;
+        return skips;
+    }
+
+private:
+    virtual bool SkipsAsStartedIn(const btCollisionObject& /*object*/) const { return false; }
+    mutable const btCollisionObject* m_LastNotSkipped = nullptr;
 
 protected:
     ~QueryLayers() = default;
@@ -891,10 +910,20 @@ private:
     // The large objects across a pile (reaching where it does not) that a
     // query meets past the pile's count.
     static constexpr int kQueriedAcrossPile = 16;
-    // The objects on its path a ray asks whether it starts inside of (a few
-    // tens of nanoseconds each): a crowd of thousands of zones at one place.
-    static constexpr int kStartsInsideAsksPerRay = 4096;
-    bool RayPassesFromInside(const btVector3& rayFrom, const btDbvtProxy& proxy);
+    // What a query may spend asking whether it starts inside the objects
+    // and compound children whose bounds hold its start: a ray's ask of a
+    // sphere, box or capsule costs one (a few tens of nanoseconds), one that
+    // runs GJK (a ray's of a hull, every sweep's; up to a microsecond)
+    // kGjkAskCost. A crowd of thousands of plain zones at one place, or of
+    // 128 hulls, or 128 capsules a controller is piled with; past it they
+    // count as any other.
+    static constexpr int kStartsInsideAsksPerQuery = 4096;
+    static constexpr int kGjkAskCost = 32;
+    // Whether the query passes the shape (the object's, or a compound
+    // child's at the pose, its world bounds low..high) as one it starts
+    // inside of, asked within the allowance.
+    bool PassesFromInside(const btCollisionObject& object, const btCollisionShape& shape, const btTransform& pose,
+                          const btVector3& low, const btVector3& high);
     bool WalkQuery(const btDbvt& set, const btVector3& rayFrom, btBroadphaseRayCallback& callback,
                    const btVector3& aabbMin, const btVector3& aabbMax, int& acrossPile);
     // The stretch of the query's path (fractions enter..leave of its length)
@@ -907,8 +936,9 @@ private:
     // settles, if it has none yet.
     static void SeeChildTree(const btDbvtProxy& proxy);
     // How many of the object's shapes the query's path meets at one point
-    // at most, counted up to one past limit: a compound's children, one for
-    // any other object.
+    // at most, counted up to one past limit: a compound's children but those
+    // a ray starts inside of (none when it starts inside every one on its
+    // path), one for any other object.
     int ShapesAtOnePoint(const btDbvtProxy& proxy, const btVector3& rayFrom, const btBroadphaseRayCallback& callback,
                          const btVector3& aabbMin, const btVector3& aabbMax, int limit);
     void ReportQueryCut(const btVector3& at);
@@ -935,7 +965,11 @@ private:
     int64_t m_QueryLeavesMet = 0;
     int64_t m_QueriesCut = 0;
     const QueryLayers* m_QueryLayers = nullptr;
-    // What the running query may still ask RayPassesFromInside (a sweep: 0).
+    // The running query's start, its swept shape's bounds about it (a ray's
+    // are a point), and what it may still spend in PassesFromInside.
+    btVector3 m_QueryFrom{0, 0, 0};
+    btVector3 m_QuerySweptMin{0, 0, 0}, m_QuerySweptMax{0, 0, 0};
+    bool m_QueryIsRay = false;
     int m_StartsInsideAsksLeft = 0;
 };
 

@@ -333,28 +333,37 @@ private:
 
 } // namespace
 
+namespace
+{
+
 // Bullet's distance of the two cores (each shape less its margin): a core
-// within the object's margin of its core lies inside it. Cores that meet
-// are inside each other; a distance GJK could not find is no skip.
+// within the convex shape's margin of its core, less the hair, lies inside
+// it. Cores that meet are inside each other; a distance GJK could not find
+// is no inside.
+bool CoreWithin(const btConvexShape& swept, const btTransform& from, const btConvexShape& convex,
+                const btTransform& pose, btScalar hair)
+{
+    btGjkEpaSolver2::sResults results;
+    const btVector3 guess = pose.getOrigin() - from.getOrigin();
+    if (!btGjkEpaSolver2::Distance(&swept, from, &convex, pose, guess, results))
+        return results.status == btGjkEpaSolver2::sResults::Penetrating;
+    return results.distance < convex.getMargin() - hair;
+}
+
+} // namespace
+
 bool StartsInside(const btConvexShape& swept, const btTransform& from, const btCollisionObject& object)
 {
     const btCollisionShape* shape = object.getCollisionShape();
-    if (!shape->isConvex())
-        return false;
-    const btConvexShape& convex = static_cast<const btConvexShape&>(*shape);
-    btGjkEpaSolver2::sResults results;
-    const btVector3 guess = object.getWorldTransform().getOrigin() - from.getOrigin();
-    if (!btGjkEpaSolver2::Distance(&swept, from, &convex, object.getWorldTransform(), guess, results))
-        return results.status == btGjkEpaSolver2::sResults::Penetrating;
-    return results.distance < convex.getMargin();
+    return shape->isConvex() &&
+           CoreWithin(swept, from, static_cast<const btConvexShape&>(*shape), object.getWorldTransform(), 0.0f);
 }
 
-bool RayStartsInside(const btVector3& from, const btCollisionObject& object)
+bool RayStartsInside(const btVector3& from, const btCollisionShape& shape, const btTransform& pose)
 {
     // Well inside: a start on the surface may be a hit at once.
     const btScalar hair = 1e-4f;
-    const btCollisionShape& shape = *object.getCollisionShape();
-    const btVector3 local = object.getWorldTransform().invXform(from);
+    const btVector3 local = pose.invXform(from);
     switch (shape.getShapeType())
     {
     case SPHERE_SHAPE_PROXYTYPE:
@@ -372,9 +381,23 @@ bool RayStartsInside(const btVector3& from, const btCollisionObject& object)
         onAxis[up] = btClamped(local[up], -capsule.getHalfHeight(), capsule.getHalfHeight());
         return (local - onAxis).length() < capsule.getRadius() - hair;
     }
+    case CONVEX_HULL_SHAPE_PROXYTYPE:
+    {
+        // A point is a sphere of no radius, all core. GJK's distance is
+        // good to some thousandths of the hull's size: a wider hair.
+        btSphereShape point(0.0f);
+        const btScalar gjkHair = 1e-3f;
+        return CoreWithin(point, btTransform(btQuaternion::getIdentity(), from),
+                          static_cast<const btConvexShape&>(shape), pose, gjkHair);
+    }
     default:
         return false;
     }
+}
+
+bool RayStartsInside(const btVector3& from, const btCollisionObject& object)
+{
+    return RayStartsInside(from, *object.getCollisionShape(), object.getWorldTransform());
 }
 
 namespace
@@ -666,34 +689,26 @@ void RayTestHeightField(const btTransform& from, const btTransform& to, const bt
                          const btScalar& reach) { field.WalkAlongRay(localFrom, localTo, metered, reach); });
 }
 
-// A compound's children along the ray, in the order Bullet's compound ray
-// meets them (its tree's, else the list's).
-struct ChildrenAlongRay final : btDbvt::ICollide
+// Hands each of the compound's children to test, in the order Bullet's
+// compound queries meet them: those walkTree finds in its tree, else the
+// whole list.
+template <class TestChild, class WalkTree>
+void ForEachChild(const btCompoundShape& compound, TestChild test, WalkTree walkTree)
 {
-    ChildrenAlongRay(const btTransform& from, const btTransform& to, btCollisionObject& object,
-                     const btCompoundShape& compound, const btTransform& world,
-                     btCollisionWorld::RayResultCallback& result, TriangleMeter& meter)
-        : m_From(from), m_To(to), m_Object(object), m_Compound(compound), m_World(world), m_Result(result),
-          m_Meter(meter)
+    struct Leaves final : btDbvt::ICollide
     {
-    }
-
-    void Process(const btDbvtNode* leaf) override { Test(leaf->dataAsInt); }
-    void Test(int child)
+        explicit Leaves(TestChild& test) : m_Test(test) {}
+        void Process(const btDbvtNode* leaf) override { m_Test(leaf->dataAsInt); }
+        TestChild& m_Test;
+    } leaves(test);
+    if (const btDbvt* tree = compound.getDynamicAabbTree())
     {
-        ChildRayHits hits(child, m_Result);
-        RayTestShape(m_From, m_To, m_Object, *m_Compound.getChildShape(child),
-                     m_World * m_Compound.getChildTransform(child), hits, m_Meter);
+        walkTree(*tree, leaves);
+        return;
     }
-
-    const btTransform& m_From;
-    const btTransform& m_To;
-    btCollisionObject& m_Object;
-    const btCompoundShape& m_Compound;
-    const btTransform& m_World;
-    btCollisionWorld::RayResultCallback& m_Result;
-    TriangleMeter& m_Meter;
-};
+    for (int child = 0; child < compound.getNumChildShapes(); ++child)
+        test(child);
+}
 
 // Sets a broadphase walk along the move as Bullet's own walks set theirs.
 void AimAlong(btBroadphaseRayCallback& walk, const btVector3& move)
@@ -736,40 +751,6 @@ struct RayWalk final : btBroadphaseRayCallback
     TriangleMeter& m_Meter;
 };
 
-void SweepTestShape(const btConvexShape& cast, const btTransform& from, const btTransform& to,
-                    btCollisionObject& object, const btCollisionShape& shape, const btTransform& world,
-                    btCollisionWorld::ConvexResultCallback& result, btScalar allowedPenetration);
-
-// A compound's children a sweep's bounds meet, in the order Bullet's
-// compound sweep meets them (its tree's, else the list's).
-struct ChildrenInSweep final : btDbvt::ICollide
-{
-    ChildrenInSweep(const btConvexShape& cast, const btTransform& from, const btTransform& to,
-                    btCollisionObject& object, const btCompoundShape& compound, const btTransform& world,
-                    btCollisionWorld::ConvexResultCallback& result, btScalar allowedPenetration)
-        : m_Cast(cast), m_From(from), m_To(to), m_Object(object), m_Compound(compound), m_World(world),
-          m_Result(result), m_AllowedPenetration(allowedPenetration)
-    {
-    }
-
-    void Process(const btDbvtNode* leaf) override { Test(leaf->dataAsInt); }
-    void Test(int child)
-    {
-        ChildSweepHits hits(child, m_Result);
-        SweepTestShape(m_Cast, m_From, m_To, m_Object, *m_Compound.getChildShape(child),
-                       m_World * m_Compound.getChildTransform(child), hits, m_AllowedPenetration);
-    }
-
-    const btConvexShape& m_Cast;
-    const btTransform& m_From;
-    const btTransform& m_To;
-    btCollisionObject& m_Object;
-    const btCompoundShape& m_Compound;
-    const btTransform& m_World;
-    btCollisionWorld::ConvexResultCallback& m_Result;
-    btScalar m_AllowedPenetration;
-};
-
 // A sweep against one object's shape (world is the shape's place), as
 // Bullet's objectQuerySingle, but a compound's children walked here so
 // that each hit names its child.
@@ -783,21 +764,22 @@ void SweepTestShape(const btConvexShape& cast, const btTransform& from, const bt
         return;
     }
     const btCompoundShape& compound = static_cast<const btCompoundShape&>(shape);
-    ChildrenInSweep children(cast, from, to, object, compound, world, result, allowedPenetration);
-    const btDbvt* tree = compound.getDynamicAabbTree();
-    if (tree == nullptr)
-    {
-        for (int child = 0; child < compound.getNumChildShapes(); ++child)
-            children.Test(child);
-        return;
-    }
-    const btTransform toCompound = world.inverse();
-    btVector3 low, high, toLow, toHigh;
-    cast.getAabb(toCompound * from, low, high);
-    cast.getAabb(toCompound * to, toLow, toHigh);
-    low.setMin(toLow);
-    high.setMax(toHigh);
-    tree->collideTV(tree->m_root, btDbvtVolume::FromMM(low, high), children);
+    ForEachChild(
+        compound,
+        [&](int child) {
+            ChildSweepHits hits(child, result);
+            SweepTestShape(cast, from, to, object, *compound.getChildShape(child),
+                           world * compound.getChildTransform(child), hits, allowedPenetration);
+        },
+        [&](const btDbvt& tree, btDbvt::ICollide& leaves) {
+            const btTransform toCompound = world.inverse();
+            btVector3 low, high, toLow, toHigh;
+            cast.getAabb(toCompound * from, low, high);
+            cast.getAabb(toCompound * to, toLow, toHigh);
+            low.setMin(toLow);
+            high.setMax(toHigh);
+            tree.collideTV(tree.m_root, btDbvtVolume::FromMM(low, high), leaves);
+        });
 }
 
 // Bullet's walk of the objects a sweep's bounds pass, as its own
@@ -858,15 +840,17 @@ void RayTestShape(const btTransform& from, const btTransform& to, btCollisionObj
         return;
     }
     const btCompoundShape& compound = static_cast<const btCompoundShape&>(shape);
-    ChildrenAlongRay children(from, to, object, compound, world, result, meter);
-    if (const btDbvt* tree = compound.getDynamicAabbTree())
-    {
-        btDbvt::rayTest(tree->m_root, world.inverseTimes(from).getOrigin(), world.inverseTimes(to).getOrigin(),
-                        children);
-        return;
-    }
-    for (int child = 0; child < compound.getNumChildShapes(); ++child)
-        children.Test(child);
+    ForEachChild(
+        compound,
+        [&](int child) {
+            ChildRayHits hits(child, result);
+            RayTestShape(from, to, object, *compound.getChildShape(child), world * compound.getChildTransform(child),
+                         hits, meter);
+        },
+        [&](const btDbvt& tree, btDbvt::ICollide& leaves) {
+            btDbvt::rayTest(tree.m_root, world.inverseTimes(from).getOrigin(), world.inverseTimes(to).getOrigin(),
+                            leaves);
+        });
 }
 
 void KitWorld::rayTest(const btVector3& from, const btVector3& to, RayResultCallback& callback) const

@@ -620,11 +620,15 @@ struct SweepCallback final : btCollisionWorld::ClosestConvexResultCallback, Quer
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
         const btCollisionObject& other = *static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        return MayMeet(other) && !StartsInside(m_Sphere, m_Body.getWorldTransform(), other);
+        return MayMeet(other) && !SkipsFromInside(other);
     }
     bool MayMeet(const btCollisionObject& other) const override
     {
         return &other != &m_Body && other.hasContactResponse() && m_Scene.ObjectsMayCollide(&other, &m_Body);
+    }
+    bool SkipsAsStartedIn(const btCollisionObject& other) const override
+    {
+        return StartsInside(m_Sphere, m_Body.getWorldTransform(), other);
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override

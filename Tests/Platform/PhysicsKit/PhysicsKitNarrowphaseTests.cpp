@@ -143,6 +143,63 @@ struct NarrowphaseTest : KitSceneTest
         box.dimensions = Vector3f(8.5f, 1.0f, 8.5f);
         return Make(box, Vector3f(0, height, 0), &body);
     }
+    // A crate of a kilogram, the half side given, at the place.
+    Actor* Crate(float half, const Vector3f& at)
+    {
+        BodyDesc body;
+        body.mass = 1.0f;
+        body.massSpaceInertia = Vector3f(1, 1, 1);
+        ShapeDesc crate;
+        crate.type = kShapeBox;
+        crate.dimensions = Vector3f(half, half, half);
+        return Make(crate, at, &body);
+    }
+    // A static actor of the mesh ground at the place.
+    Actor* MeshGroundAt(const Vector3f& at)
+    {
+        ShapeDesc ground;
+        ground.type = kShapeMesh;
+        ground.triangleMesh = mesh;
+        return Make(ground, at, nullptr);
+    }
+    // Mesh grounds side by side along x, each under 15 x 15 crates of 0.9
+    // a side resting on it: the crates.
+    std::vector<Actor*> CratesOnMeshGrounds(int grounds)
+    {
+        std::vector<Actor*> crates;
+        for (int g = 0; g < grounds; ++g)
+        {
+            const float x0 = kSide * float(g);
+            EXPECT_NE(nullptr, MeshGroundAt(Vector3f(x0, 0, 0)));
+            for (int i = 0; i < 15; ++i)
+                for (int k = 0; k < 15; ++k)
+                    crates.push_back(Crate(0.45f, Vector3f(x0 - 7.0f + float(i), 0.45f, -7.0f + float(k))));
+        }
+        return crates;
+    }
+    // On a new scene, a crate of the half side resting on a mesh ground of
+    // its own, and elsewhere a slab over copies of the ground (none for 0)
+    // that spends the step's triangles, made before the crate or after: the
+    // crate.
+    Actor* CrateBesideASpentPile(float half, int copies, bool pileFirst)
+    {
+        ReplaceScene();
+        const auto makePile = [&] {
+            for (int i = 0; i < copies; ++i)
+                EXPECT_NE(nullptr, Ground(kMeshGround));
+            if (copies > 0)
+            {
+                EXPECT_NE(nullptr, Slab(false));
+            }
+        };
+        if (pileFirst)
+            makePile();
+        EXPECT_NE(nullptr, MeshGroundAt(Vector3f(100, 0, 0)));
+        Actor* crate = Crate(half, Vector3f(100.3f, half, 0.2f));
+        if (!pileFirst)
+            makePile();
+        return crate;
+    }
     Actor* Make(const ShapeDesc& shape, const Vector3f& position, const BodyDesc* body)
     {
         const ShapeDesc* shapes[] = {&shape};
@@ -1004,32 +1061,11 @@ TEST_F(NarrowphaseTest, CollidersRefusedWhileTouchingLetGo)
 // step's triangles. Expected: the crate stays on its ground.
 TEST_F(NarrowphaseTest, DISABLED_HonestCrateOnAMeshBesideASpentPile)
 {
-    BodyDesc body;
-    body.mass = 1.0f;
-    body.massSpaceInertia = Vector3f(1, 1, 1);
-    ShapeDesc crate;
-    crate.type = kShapeBox;
-    crate.dimensions = Vector3f(0.5f, 0.5f, 0.5f);
-    ShapeDesc ground;
-    ground.type = kShapeMesh;
-    ground.triangleMesh = mesh;
     for (int copies : {0, 100})
         for (bool pileFirst : {true, false})
         {
-            ReplaceScene();
-            const auto makePile = [&] {
-                for (int i = 0; i < copies; ++i)
-                    ASSERT_NE(nullptr, Ground(kMeshGround));
-                if (copies > 0)
-                    ASSERT_NE(nullptr, Slab(false));
-            };
-            if (pileFirst)
-                makePile();
-            ASSERT_NE(nullptr, Make(ground, Vector3f(100, 0, 0), nullptr));
-            Actor* honest = Make(crate, Vector3f(100.3f, 0.5f, 0.2f), &body);
+            Actor* honest = CrateBesideASpentPile(0.5f, copies, pileFirst);
             ASSERT_NE(nullptr, honest);
-            if (!pileFirst)
-                makePile();
             Run(100);
             std::printf("%d copies (%s): crate at y %.3f (expected 0.5), triangles %lld, errors %zu\n", copies,
                         pileFirst ? "made first" : "made after", double(honest->GetGlobalPose().position.y),
@@ -1041,27 +1077,10 @@ TEST_F(NarrowphaseTest, DISABLED_HonestCrateOnAMeshBesideASpentPile)
 // grounds (each crate over some 70 triangles): expected all to stay up.
 TEST_F(NarrowphaseTest, DISABLED_HonestCratesSideBySideOnMeshGrounds)
 {
-    BodyDesc body;
-    body.mass = 1.0f;
-    body.massSpaceInertia = Vector3f(1, 1, 1);
-    ShapeDesc crate;
-    crate.type = kShapeBox;
-    crate.dimensions = Vector3f(0.45f, 0.45f, 0.45f);
-    ShapeDesc ground;
-    ground.type = kShapeMesh;
-    ground.triangleMesh = mesh;
     for (int grounds : {1, 5, 7})
     {
         ReplaceScene();
-        std::vector<Actor*> crates;
-        for (int g = 0; g < grounds; ++g)
-        {
-            const float x0 = kSide * float(g);
-            ASSERT_NE(nullptr, Make(ground, Vector3f(x0, 0, 0), nullptr));
-            for (int i = 0; i < 15; ++i)
-                for (int k = 0; k < 15; ++k)
-                    crates.push_back(Make(crate, Vector3f(x0 - 7.0f + float(i), 0.45f, -7.0f + float(k)), &body));
-        }
+        const std::vector<Actor*> crates = CratesOnMeshGrounds(grounds);
         Run(100);
         int fallen = 0;
         for (Actor* c : crates)
@@ -1078,24 +1097,7 @@ TEST_F(NarrowphaseTest, DISABLED_HonestCratesSideBySideOnMeshGrounds)
 // the crate or after.
 TEST_F(NarrowphaseTest, HonestCratesOnMeshGroundsStayUpWhateverTheirCountOrAPileBeside)
 {
-    BodyDesc body;
-    body.mass = 1.0f;
-    body.massSpaceInertia = Vector3f(1, 1, 1);
-    ShapeDesc crate;
-    crate.type = kShapeBox;
-    crate.dimensions = Vector3f(0.45f, 0.45f, 0.45f);
-    ShapeDesc ground;
-    ground.type = kShapeMesh;
-    ground.triangleMesh = mesh;
-    std::vector<Actor*> crates;
-    for (int g = 0; g < 5; ++g)
-    {
-        const float x0 = kSide * float(g);
-        ASSERT_NE(nullptr, Make(ground, Vector3f(x0, 0, 0), nullptr));
-        for (int i = 0; i < 15; ++i)
-            for (int k = 0; k < 15; ++k)
-                crates.push_back(Make(crate, Vector3f(x0 - 7.0f + float(i), 0.45f, -7.0f + float(k)), &body));
-    }
+    const std::vector<Actor*> crates = CratesOnMeshGrounds(5);
     Run(1);
     EXPECT_GT(scene->GetTrianglesTestedLastStep(), 32768) << "more than the step's budget";
     Run(9);
@@ -1107,19 +1109,8 @@ TEST_F(NarrowphaseTest, HonestCratesOnMeshGroundsStayUpWhateverTheirCountOrAPile
 
     for (bool pileFirst : {true, false})
     {
-        ReplaceScene();
-        const auto makePile = [&] {
-            for (int i = 0; i < 100; ++i)
-                ASSERT_NE(nullptr, Ground(kMeshGround));
-            ASSERT_NE(nullptr, Slab(false));
-        };
-        if (pileFirst)
-            makePile();
-        ASSERT_NE(nullptr, Make(ground, Vector3f(100, 0, 0), nullptr));
-        Actor* honest = Make(crate, Vector3f(100.3f, 0.45f, 0.2f), &body);
+        Actor* honest = CrateBesideASpentPile(0.45f, 100, pileFirst);
         ASSERT_NE(nullptr, honest);
-        if (!pileFirst)
-            makePile();
         Run(15);
         EXPECT_NEAR(0.45f, honest->GetGlobalPose().position.y, 0.05f) << (pileFirst ? "pile first" : "pile after");
         EXPECT_EQ(1u, errors.Count(kBudgetError)) << "the pile is cut";

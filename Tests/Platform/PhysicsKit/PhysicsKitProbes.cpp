@@ -240,40 +240,87 @@ struct ProbeTest : KitSceneTest
         manager->Release();
         return stopped;
     }
-    // A sphere of radius 30, a box 60 across or a capsule of radius 30 and
-    // 10 between the caps: a trigger zone or a solid one of the group, with
-    // the flags besides.
-    static ShapeDesc Zone(bool trigger, int group, uint32_t flags = 0, ShapeType type = kShapeSphere)
+    // A new scene of a floor, a plank of twenty colliders on it and,
+    // elsewhere, two bodies of `pile` colliders each at one place (none for
+    // 0), made before the plank or after: the plank's pose after the steps.
+    Pose PlankBesideAPile(int pile, bool pileFirst, int steps)
+    {
+        ReplaceScene();
+        EXPECT_NE(nullptr, FixedBox(Vector3f(50, 0.5f, 50), Vector3f(0, -0.5f, 0)));
+        const auto makePile = [&] {
+            if (pile == 0)
+                return;
+            EXPECT_NE(nullptr, PileBody(pile, 0, Vector3f(30, 0.5f, 30), true));
+            EXPECT_NE(nullptr, PileBody(pile, 0, Vector3f(30.3f, 0.8f, 30), true));
+        };
+        if (pileFirst)
+            makePile();
+        Actor* plank = Plank(*scene);
+        if (plank == nullptr)
+        {
+            ADD_FAILURE() << "no plank";
+            return Pose();
+        }
+        if (!pileFirst)
+            makePile();
+        Run(steps);
+        return plank->GetGlobalPose();
+    }
+    // A sphere of radius 30, a box 60 across, a capsule of radius 30 and 10
+    // between the caps, or a hull or closed mesh of a cube 60 across: a
+    // trigger zone or a solid one of the group, with the flags besides.
+    ShapeDesc Zone(bool trigger, int group, uint32_t flags = 0, ShapeType type = kShapeSphere)
     {
         ShapeDesc zone;
         zone.type = type;
         zone.radius = 30.0f;
         zone.dimensions = Vector3f(30, 30, 30);
         zone.height = 10.0f;
+        if (type == kShapeConvex && m_CubeHull == nullptr)
+            m_CubeHull = CookedConvexMesh(CubePoints(30.0f), CubeTriangles());
+        if (type == kShapeMesh && m_CubeMesh == nullptr)
+            m_CubeMesh = CookedTriangleMesh(CubePoints(30.0f), CubeTriangles());
+        zone.convexMesh = type == kShapeConvex ? m_CubeHull : nullptr;
+        zone.triangleMesh = type == kShapeMesh ? m_CubeMesh : nullptr;
         zone.flags = flags | (trigger ? uint32_t(kShapeTriggerOnEnter | kShapeTriggerOnLeave) : 0u);
         zone.group = group;
         return zone;
+    }
+    void TearDown() override
+    {
+        KitSceneTest::TearDown();
+        ReleaseConvexMesh(m_CubeHull);
+        ReleaseTriangleMesh(m_CubeMesh);
     }
     // Zones in rows of 20, spacing apart, fixed or kinematic.
     void Zones(int count, float spacing, bool trigger, int group, bool kinematic, uint32_t flags = 0,
                ShapeType type = kShapeSphere)
     {
-        const ShapeDesc zone = Zone(trigger, group, flags, type);
-        const ShapeDesc* shapes[] = {&zone};
+        ZonesOf(count, spacing, kinematic, {Zone(trigger, group, flags, type)});
+    }
+    // Zones of the shapes each, in rows of 20, spacing apart.
+    void ZonesOf(int count, float spacing, bool kinematic, const std::vector<ShapeDesc>& shapes)
+    {
         BodyDesc body;
         body.mass = 1.0f;
         body.massSpaceInertia = Vector3f(1, 1, 1);
         body.flags = kBodyKinematic;
+        std::vector<const ShapeDesc*> pointers;
+        for (const ShapeDesc& shape : shapes)
+            pointers.push_back(&shape);
         for (int i = 0; i < count; ++i)
         {
             ActorDesc desc;
-            desc.shapes = shapes;
-            desc.shapeCount = 1;
+            desc.shapes = pointers.data();
+            desc.shapeCount = int(pointers.size());
             desc.body = kinematic ? &body : nullptr;
             desc.globalPose.position = Vector3f(spacing * float(i % 20), 0, spacing * float(i / 20));
             ASSERT_NE(nullptr, scene->CreateActor(desc));
         }
     }
+
+    ConvexMesh* m_CubeHull = nullptr;
+    TriangleMesh* m_CubeMesh = nullptr;
 };
 
 // Two bodies of N colliders at one place whose colliders' groups do not
@@ -366,22 +413,7 @@ TEST_F(ProbeTest, DISABLED_HonestPlankBesideAPile)
     {
         for (bool pileFirst : {true, false})
         {
-            ReplaceScene();
-            ASSERT_NE(nullptr, FixedBox(Vector3f(50, 0.5f, 50), Vector3f(0, -0.5f, 0)));
-            const auto makePile = [&] {
-                if (pile == 0)
-                    return;
-                ASSERT_NE(nullptr, PileBody(pile, 0, Vector3f(30, 0.5f, 30), true));
-                ASSERT_NE(nullptr, PileBody(pile, 0, Vector3f(30.3f, 0.8f, 30), true));
-            };
-            if (pileFirst)
-                makePile();
-            Actor* plank = Plank(*scene);
-            ASSERT_NE(nullptr, plank);
-            if (!pileFirst)
-                makePile();
-            Run(150);
-            const Pose pose = plank->GetGlobalPose();
+            const Pose pose = PlankBesideAPile(pile, pileFirst, 150);
             std::printf("pile %d (%s): plank at y %.3f (expected 0.1), rotation (%.3f %.3f %.3f %.3f), errors %zu\n",
                         pile, pileFirst ? "made first" : "made after", double(pose.position.y),
                         double(pose.rotation.x), double(pose.rotation.y), double(pose.rotation.z),
@@ -917,20 +949,38 @@ TEST_F(KitBudgetTest, QueriesPassObjectsTheyRefuseWhateverTheirCount)
 }
 
 // A ray starts inside a crowd of plain trigger zones (rays hit triggers),
-// each holding its whole path: a ray never hits a zone it starts in, so
-// they fill no pile and the box beyond is met, whatever the zones' shape or
-// whether they move. From outside, the ray still hits the nearest zone.
+// or of solid bodies of two colliders, each holding its whole path: a ray
+// never hits a zone it starts in, so they fill no pile and the box beyond
+// is met, whatever the zones' shape or whether they move. From outside, the
+// ray still hits the nearest zone.
 TEST_F(KitBudgetTest, ARayPassesTheZonesItStartsInAndHitsWhatLiesBeyond)
 {
-    for (ShapeType type : {kShapeSphere, kShapeBox, kShapeCapsule})
+    ShapeDesc sphereBeside = Zone(false, 0), boxBeside = Zone(false, 0, 0, kShapeBox);
+    sphereBeside.localPose.position = Vector3f(1, 0, 0);
+    boxBeside.localPose.position = Vector3f(-1, 0, 0);
+    // A hull is asked by GJK, which a ray may run for 128 of them.
+    struct Case
+    {
+        const char* name;
+        std::vector<ShapeDesc> shapes;
+        int count;
+    };
+    const Case zones[] = {
+        {"spheres", {Zone(true, 0)}, 300},
+        {"boxes", {Zone(true, 0, 0, kShapeBox)}, 300},
+        {"capsules", {Zone(true, 0, 0, kShapeCapsule)}, 300},
+        {"hulls", {Zone(true, 0, 0, kShapeConvex)}, 200},
+        {"bodies of two colliders", {sphereBeside, boxBeside}, 300},
+    };
+    for (const auto& [name, shapes, count] : zones)
         for (bool moving : {false, true})
         {
             ReplaceScene();
-            Zones(300, 0.01f, true, 0, moving, 0, type);
+            ZonesOf(count, 0.01f, moving, shapes);
             Actor* target = FixedBox(Vector3f(0.5f, 0.5f, 0.5f), Vector3f(0, 0, 10));
             ASSERT_NE(nullptr, target);
             Run(1);
-            SCOPED_TRACE(testing::Message() << "shape " << type << (moving ? ", kinematic" : ", static"));
+            SCOPED_TRACE(testing::Message() << name << (moving ? ", kinematic" : ", static"));
             RaycastHit hit;
             ASSERT_TRUE(scene->RaycastClosestShape(Vector3f(0.1f, 0.1f, 0), Vector3f(0, 0, 1), kAllShapes, ~0u,
                                                    100.0f, hit));
@@ -946,25 +996,50 @@ TEST_F(KitBudgetTest, ARayPassesTheZonesItStartsInAndHitsWhatLiesBeyond)
         }
 }
 
-// Bullet's own test of a zone's shape finds no hit from inside it, as the
-// query walk takes for granted when it passes the zone; from outside it
-// does.
-TEST_F(KitBudgetTest, AShapesOwnRayFindsNoHitFromInsideIt)
+// Bullet's own test of a zone's shape finds no hit from inside a convex
+// one, as the query walk takes for granted when it passes the zone; from
+// outside it does. A closed mesh is hit from inside at its far wall (its
+// triangles' back faces count), so the walk never passes a mesh.
+TEST_F(KitBudgetTest, AShapesOwnRayFindsNoHitFromInsideItButAMeshsFarWall)
 {
-    for (ShapeType type : {kShapeSphere, kShapeBox, kShapeCapsule})
+    for (ShapeType type : {kShapeSphere, kShapeBox, kShapeCapsule, kShapeConvex, kShapeMesh})
     {
         ReplaceScene();
         Actor* zoneActor = CreateActorOf(*scene, {Zone(true, 0, 0, type)}, Vector3f(0, 0, 0), false);
         ASSERT_NE(nullptr, zoneActor);
         const Shape& zone = *zoneActor->GetShape(0);
         SCOPED_TRACE(testing::Message() << "shape " << type);
+        const bool mesh = type == kShapeMesh;
         RaycastHit hit;
         for (const Vector3f& direction : {Vector3f(0, 0, 1), Vector3f(0, -1, 0), Vector3f(0.6f, 0, -0.8f)})
         {
-            EXPECT_FALSE(zone.Raycast(Vector3f(0.1f, 0.1f, 0), direction, 100.0f, hit));
-            EXPECT_FALSE(zone.Raycast(Vector3f(29.0f, 0, 0), direction, 100.0f, hit)) << "near its side";
+            EXPECT_EQ(mesh, zone.Raycast(Vector3f(0.1f, 0.1f, 0), direction, 100.0f, hit));
+            EXPECT_EQ(mesh, zone.Raycast(Vector3f(29.0f, 0, 0), direction, 100.0f, hit)) << "near its side";
         }
         EXPECT_TRUE(zone.Raycast(Vector3f(0, 0, -40), Vector3f(0, 0, 1), 100.0f, hit));
+    }
+}
+
+// A controller walks from within a crowd of kinematic solid zones it may
+// touch into a wall beyond: it leaves moving things it starts in unswept,
+// and those fill no pile, so it stops at the wall's face, made before the
+// zones or after. (Fixed zones it would go deeper into hold it, as any
+// fixed object does.)
+TEST_F(KitBudgetTest, AControllerLeavesTheZonesItStartsInAndStopsAtTheWallBeyond)
+{
+    for (bool wallFirst : {true, false})
+    {
+        ReplaceScene();
+        // Past a pile's count, and within the 128 a sweep asks.
+        if (!wallFirst)
+            Zones(200, 0.01f, false, 0, true);
+        ASSERT_NE(nullptr, FixedBox(Vector3f(0.1f, 3, 3), Vector3f(2.1f, 1.5f, 0)));
+        if (wallFirst)
+            Zones(200, 0.01f, false, 0, true);
+        Run(1);
+        SCOPED_TRACE(wallFirst ? "wall first" : "wall last");
+        EXPECT_NEAR(1.5f, WalkAlongX(0.0f, ~0u), 0.01f);
+        EXPECT_EQ(0u, errors.errors.size());
     }
 }
 
@@ -1085,20 +1160,7 @@ TEST_F(KitBudgetTest, AnHonestPlankKeepsItsPairsBesideAPile)
 {
     for (bool pileFirst : {true, false})
     {
-        ReplaceScene();
-        ASSERT_NE(nullptr, FixedBox(Vector3f(50, 0.5f, 50), Vector3f(0, -0.5f, 0)));
-        const auto makePile = [&] {
-            ASSERT_NE(nullptr, PileBody(200, 0, Vector3f(30, 0.5f, 30), true));
-            ASSERT_NE(nullptr, PileBody(200, 0, Vector3f(30.3f, 0.8f, 30), true));
-        };
-        if (pileFirst)
-            makePile();
-        Actor* plank = Plank(*scene);
-        ASSERT_NE(nullptr, plank);
-        if (!pileFirst)
-            makePile();
-        Run(60);
-        const Pose pose = plank->GetGlobalPose();
+        const Pose pose = PlankBesideAPile(200, pileFirst, 60);
         EXPECT_NEAR(0.1f, pose.position.y, 0.02f) << (pileFirst ? "pile first" : "pile after");
         EXPECT_NEAR(1.0f, std::fabs(pose.rotation.w), 0.01f) << "level";
         EXPECT_EQ(1u, errors.Count("Physics contact budget exceeded")) << "the pile is cut";

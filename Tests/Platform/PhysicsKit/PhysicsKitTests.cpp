@@ -2016,9 +2016,11 @@ TEST_F(PhysicsKitTest, ControllersPiledAtOnePointEachMoveAtACostInProportion)
     };
     const int64_t apart = moveWork(200, 2.0);
     EXPECT_EQ(0u, m_Errors.Count("Physics query budget exceeded"));
-    const int64_t piled = moveWork(200, 0.0);
+    // Past what a sweep may ask (128 capsules skipped unhanded) and a pile's
+    // count besides.
+    const int64_t piled = moveWork(400, 0.0);
     EXPECT_EQ(1u, m_Errors.Count("Physics query budget exceeded")) << "one a scene";
-    const int64_t twice = moveWork(400, 0.0);
+    const int64_t twice = moveWork(800, 0.0);
     EXPECT_LT(twice, piled * 5 / 2) << apart << " apart, " << piled << " piled, then " << twice;
 }
 
@@ -2064,8 +2066,9 @@ TEST_F(PhysicsKitTest, ARayFromInsideAPileMeetsAShareOfItAndTheGroundBeyond)
 // A query from inside bodies of many colliders at one point: a body is one
 // object on the path, never cut by its own colliders, and a few such bodies
 // are met whole; many bodies at one point are a pile, cut with one error.
-// Either way what lies beyond is still met, and a controller's sweep
-// leaves what it starts in.
+// Either way what lies beyond is still met (a ray from inside all their
+// colliders passes them unasked), and a controller's sweep leaves what it
+// starts in.
 TEST_F(PhysicsKitTest, AQueryFromInsideABodyOfManyCollidersAtOnePointMeetsAShareOfIt)
 {
     struct Case
@@ -2099,6 +2102,15 @@ TEST_F(PhysicsKitTest, AQueryFromInsideABodyOfManyCollidersAtOnePointMeetsAShare
         }
         Run(1);
         RaycastHit hit;
+        if (!test.apart)
+        {
+            // From beside their colliders, within the bodies' bounds, a ray
+            // meets them: a pile of bodies is cut on its own count.
+            ASSERT_TRUE(
+                m_Scene->RaycastClosestShape(Vector3f(0.5f, 2.25f, 0), Vector3f(0, -1, 0), kAllShapes, ~0u, 10.0f, hit));
+            EXPECT_NEAR(0.084f, hit.distance, 0.01f) << test.name << ": a collider's side";
+            EXPECT_EQ(test.cuts, m_Errors.Count("Physics query budget exceeded")) << test.name << ": the ray beside";
+        }
         ASSERT_TRUE(m_Scene->RaycastClosestShape(Vector3f(0, 2, 0), Vector3f(0, -1, 0), kAllShapes, ~0u, 10.0f, hit));
         EXPECT_NEAR(2.0f, hit.distance, 0.01f) << test.name << ": the floor beyond";
         ControllerManager* manager = ControllerManager::Create();
