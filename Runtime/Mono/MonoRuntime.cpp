@@ -263,6 +263,19 @@ void ClauseRan(MonoProfiler*, MonoMethod* method, uint32_t, MonoExceptionEnum ty
                              ExceptionText(exception).c_str()));
 }
 
+// Set once the quit left the runtime up for the process to end with (a
+// thread it stopped did not end, or the finalizer thread still had work
+// when its share ran out): from then on the finalizer thread ends at its
+// next engine entry, since nothing waits for it any more and the engine
+// goes away under it.
+std::atomic<bool> s_RuntimeLeftUp{false};
+
+bool FinalizerThreadHasWork()
+{
+    return s_FinalizerRuntimeThread.load() != nullptr &&
+           (s_FinalizerBusySince.load() != 0 || s_FinalizerBatchRuns.load() || mono_gc_pending_finalizers());
+}
+
 // At quit: a finalizer that runs past its grace is aborted (the runtime
 // takes the abort back on its finalizer thread and goes on to the next
 // finalizer), until the finalizer thread is idle with none queued, or the
@@ -271,18 +284,19 @@ void ClauseRan(MonoProfiler*, MonoMethod* method, uint32_t, MonoExceptionEnum ty
 // none for a moment (longer on a loaded machine): the batch and the queue,
 // not the finalizer alone, tell when it is done, or the next finalizer that
 // does not return would hold the runtime's own wait. Logged once, with the
-// count at the end.
-void StopFinalizersThatDoNotReturn()
+// count at the end. Returns whether the thread ran out of work: the
+// runtime's clean-up waits 40 s more for one that did not (a finalizer that
+// takes every abort back, or finalizers that keep making more), so the
+// quit then leaves the runtime up instead, logged once.
+bool StopFinalizersThatDoNotReturn()
 {
     const long long deadline = SteadyMilliseconds() + kFinalizersAtQuitMs;
     long long lastStopped = 0;
     int stopped = 0;
-    while (SteadyMilliseconds() < deadline)
+    bool hasWork = FinalizerThreadHasWork();
+    while (hasWork && SteadyMilliseconds() < deadline)
     {
         const long long since = s_FinalizerBusySince.load();
-        MonoThread* finalizer = s_FinalizerRuntimeThread.load();
-        if (finalizer == nullptr || (since == 0 && !s_FinalizerBatchRuns.load() && !mono_gc_pending_finalizers()))
-            break;
         const long long grace = stopped == 0 ? kFirstFinalizerGraceMs : kLaterFinalizerGraceMs;
         if (since != 0 && since != lastStopped && SteadyMilliseconds() - since >= grace)
         {
@@ -293,12 +307,19 @@ void StopFinalizersThatDoNotReturn()
                                          SteadyMilliseconds() - since));
             lastStopped = since;
             ++stopped;
-            mono_thread_stop(finalizer);
+            mono_thread_stop(s_FinalizerRuntimeThread.load());
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(stopped == 0 ? 10 : 1));
+        hasWork = FinalizerThreadHasWork();
     }
     if (stopped > 1)
         ErrorString(FormatString("%d finalizers were aborted at quit.", stopped));
+    if (hasWork)
+        ErrorString(FormatString("The finalizer thread was still busy when the quit's %lld ms for finalizers ran "
+                                 "out: the runtime is left up for the process to end with, and a finalizer that "
+                                 "calls the engine from now on ends its thread there.",
+                                 kFinalizersAtQuitMs));
+    return !hasWork;
 }
 
 // The runtime's clean-up waits, without a limit, for every thread that is
@@ -509,10 +530,17 @@ std::atomic<long long> s_AbortOnlyUntil{0};
 // the engine as the abort unwinds ends at that call (the `finally` blocks
 // further out still run). The pool takes the abort of a work item back and
 // goes on with its next one. The finalizer thread has its own stop
-// (StopFinalizersThatDoNotReturn).
+// (StopFinalizersThatDoNotReturn), and ends at an entry only once the
+// runtime is left up.
 void AbortThreadAtQuit()
 {
-    if (IsRuntimeFinalizerThread() || !OnARuntimeThread())
+    if (IsRuntimeFinalizerThread())
+    {
+        if (s_RuntimeLeftUp.load())
+            mono_thread_exit();
+        return;
+    }
+    if (!OnARuntimeThread())
         return;
     if (!s_LoggedThreadAbortedAtEntry.exchange(true))
         ErrorString("Script code on a thread the engine did not start called the engine during the quit: that "
@@ -740,15 +768,17 @@ void CleanupMono()
     ReleaseGlobalGUIIDList();
     InstallMonoScriptComponentServices(false);
     InstallScriptingWrapperBackend(false);
-    StopFinalizersThatDoNotReturn();
+    const bool finalizersDone = StopFinalizersThatDoNotReturn();
     mono_runtime_set_shutting_down();
-    if (!threadsEnded)
+    if (!threadsEnded || !finalizersDone)
     {
         // A collection that such a thread starts while the runtime's
         // clean-up is part way waits for good for threads to answer its
         // stop of the world, and the clean-up waits for it: the quit would
-        // never end. The process is ending; the runtime and what its
-        // finalizers may still release go with it.
+        // never end. A finalizer thread with work left holds the clean-up
+        // 40 s. The process is ending; the runtime and what its finalizers
+        // may still release go with it.
+        s_RuntimeLeftUp.store(true);
         s_RootDomain = nullptr;
         return;
     }

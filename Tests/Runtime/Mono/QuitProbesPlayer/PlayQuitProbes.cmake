@@ -15,8 +15,9 @@
 #   shows the act reached the quit: threads, pool items, timers, tasks and
 #   awaits that take the quit's abort back, hold in a finally, start threads
 #   as they end or end the process; finalizers that never return or revive
-#   themselves; a log entry stalled through the quit; an abort of the main
-#   thread; exception text that calls the engine on every path that logs.
+#   themselves (the quit gives up on them within its limit, logged); a log
+#   entry stalled through the quit; an abort of the main thread; exception
+#   text that calls the engine on every path that logs.
 #   -DPLAYER=<program> -DBUNDLE=<folder> -DWORK=<scratch folder> -DACT=<act>
 cmake_minimum_required(VERSION 3.25)
 
@@ -24,7 +25,14 @@ include("${CMAKE_CURRENT_LIST_DIR}/../../../Managed/Game/Host/PlayBundle.cmake")
 
 file(REMOVE_RECURSE "${WORK}")
 set(ENV{QUIT_PROBE_ACT} "${ACT}")
-kestrom_play_headless("${WORK}" 30 120 all)
+# A finalizer thread that never runs out of work held the quit 40 s past
+# the engine's 4 s for finalizers (the runtime's own wait): the bound leaves
+# three times the play's whole time on this machine, and fails that wait.
+set(limit 120)
+if(ACT MATCHES "^finalizer-(reset-abort|resurrects)$")
+    set(limit 36)
+endif()
+kestrom_play_headless("${WORK}" 30 ${limit} all)
 set(expected "probe: frame 20 played \\(${ACT}\\)")
 if(ACT STREQUAL "log-exception-recursion")
     string(PREPEND expected "its text is not read.*probe: recursion returned after 1 texts.*")
@@ -47,8 +55,11 @@ elseif(ACT STREQUAL "catch-calls-engine")
     string(APPEND expected ".*probe: the outer finally ran")
 elseif(ACT STREQUAL "long-entry-at-quit")
     string(APPEND expected ".*probe: a log entry stalls")
+elseif(ACT STREQUAL "finalizer-reset-abort")
+    string(APPEND expected ".*finalizer thread was still busy when the quit's 4000 ms for finalizers ran out")
 elseif(ACT STREQUAL "finalizer-resurrects")
     set(expected "(${expected}.*probe: the first finalizer ran|probe: the first finalizer ran.*${expected})")
+    string(APPEND expected ".*finalizer thread was still busy when the quit's 4000 ms for finalizers ran out")
 elseif(ACT STREQUAL "finalizer-starts-threads")
     set(expected "(${expected}.*probe: a finalizer starts a thread|probe: a finalizer starts a thread.*${expected})")
 elseif(ACT STREQUAL "exception-text-in-play")
