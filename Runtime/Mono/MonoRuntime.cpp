@@ -482,23 +482,32 @@ bool OnARuntimeThread()
     return TheRuntimeThreads().byId.count(static_cast<uintptr_t>(pthread_self())) != 0;
 }
 
+// The runtime's record of a thread (its InternalThread), which Thread.Abort
+// hands the runtime; null if the runtime's classes lack it.
+MonoObject* InternalRecordOf(MonoThread* thread)
+{
+    static MonoClassField* s_Internal = mono_class_get_field_from_name(
+        mono_class_from_name(mono_get_corlib(), "System.Threading", "Thread"), "internal_thread");
+    MonoObject* internal = nullptr;
+    if (thread != nullptr && s_Internal != nullptr)
+        mono_field_get_value(reinterpret_cast<MonoObject*>(thread), s_Internal, &internal);
+    return internal;
+}
+
 // The abort requested of the thread whose exception is already raised, or
 // null: read from the runtime's record of the thread, without running
 // managed code.
 MonoException* RaisedAbort(MonoThread* thread)
 {
     const int kAbortRequested = 128;
-    static MonoClass* s_ThreadClass = mono_class_from_name(mono_get_corlib(), "System.Threading", "Thread");
-    static MonoClassField* s_Internal = mono_class_get_field_from_name(s_ThreadClass, "internal_thread");
     static MonoClass* s_InternalClass = mono_class_from_name(mono_get_corlib(), "System.Threading", "InternalThread");
     static MonoClassField* s_State =
         s_InternalClass != nullptr ? mono_class_get_field_from_name(s_InternalClass, "state") : nullptr;
     static MonoClassField* s_AbortException =
         s_InternalClass != nullptr ? mono_class_get_field_from_name(s_InternalClass, "abort_exc") : nullptr;
-    MonoObject* internal = nullptr;
-    if (s_Internal == nullptr || s_State == nullptr || s_AbortException == nullptr)
+    if (s_State == nullptr || s_AbortException == nullptr)
         return nullptr;
-    mono_field_get_value(reinterpret_cast<MonoObject*>(thread), s_Internal, &internal);
+    MonoObject* internal = InternalRecordOf(thread);
     if (internal == nullptr)
         return nullptr;
     int32_t state = 0;
@@ -506,6 +515,55 @@ MonoException* RaisedAbort(MonoThread* thread)
     mono_field_get_value(internal, s_State, &state);
     mono_field_get_value(internal, s_AbortException, &exception);
     return (state & kAbortRequested) != 0 ? reinterpret_cast<MonoException*>(exception) : nullptr;
+}
+
+// Thread.Abort's internal call as the runtime implements it: the handles of
+// the thread's record and of the state (each the address of a slot holding
+// the object), and the error the runtime makes the caller's pending
+// exception (a thread's abort of itself, raised as the call returns).
+typedef void (*RuntimeAbortCall)(MonoObject** thread, MonoObject** state, MonoError* error);
+RuntimeAbortCall s_RuntimeAbort = nullptr;
+std::atomic<bool> s_LoggedMainThreadAbortRefused{false};
+
+// Thread.Abort as scripts reach it: another thread's abort of the main
+// thread is refused, logged once. The runtime raises such an abort wherever
+// the main thread's managed code is, the engine's own included, and one
+// that reaches the boundary of a call the engine made into managed code
+// ends the main thread there, which the runtime does by ending the process
+// in the middle of the frame or of the teardown. A thread's abort of
+// itself, and of any thread but the main one, is the runtime's.
+void AbortUnlessTheMainThread(MonoObject* thread, MonoObject* state)
+{
+    MonoThread* main = mono_thread_get_main();
+    if (thread != nullptr && thread == InternalRecordOf(main) && mono_thread_current() != main)
+    {
+        if (!s_LoggedMainThreadAbortRefused.exchange(true))
+            ErrorString("A script asked from another thread to abort the main thread: refused (logged once), the "
+                        "main thread runs the engine's own work.");
+        return;
+    }
+    MonoError error;
+    mono_error_init(&error);
+    s_RuntimeAbort(&thread, &state, &error);
+}
+
+// Puts AbortUnlessTheMainThread before the runtime's own call: a call the
+// host registers is found before the runtime's table.
+void GuardTheMainThreadFromAborts()
+{
+    MonoClass* threadClass = mono_class_from_name(mono_get_corlib(), "System.Threading", "Thread");
+    MonoMethod* abort = threadClass != nullptr ? mono_class_get_method_from_name(threadClass, "Abort_internal", 2)
+                                               : nullptr;
+    s_RuntimeAbort = abort != nullptr ? reinterpret_cast<RuntimeAbortCall>(mono_lookup_internal_call(abort))
+                                      : nullptr;
+    if (s_RuntimeAbort == nullptr)
+    {
+        ErrorString("The runtime has no Thread.Abort call to guard: a script's abort of the main thread may end "
+                    "the player.");
+        return;
+    }
+    AddInternalCall("System.Threading.Thread::Abort_internal(System.Threading.InternalThread,object)",
+                    reinterpret_cast<const void*>(&AbortUnlessTheMainThread));
 }
 
 std::atomic<bool> s_LoggedThreadAbortedAtEntry{false};
@@ -718,6 +776,7 @@ bool InitializeMono(const std::vector<std::string>& assemblyFolders, const std::
     mono_thread_set_main(mono_thread_current());
     WatchRuntimeThreads();
     mono_install_unhandled_exception_hook(&EndOnlyTheThread, nullptr);
+    GuardTheMainThreadFromAborts();
     std::atexit(&CloseToOtherThreadsAtExit);
     AddInternalCall("KestromEngine.ClassLibraryInitializer::RecordExceptionEndingAScriptThread",
                     reinterpret_cast<const void*>(&RecordExceptionEndingAScriptThread));

@@ -16,8 +16,9 @@
 #   awaits that take the quit's abort back, hold in a finally, start threads
 #   as they end or end the process; finalizers that never return or revive
 #   themselves (the quit gives up on them within its limit, logged); a log
-#   entry stalled through the quit; an abort of the main thread; exception
-#   text that calls the engine on every path that logs.
+#   entry stalled through the quit; another thread's aborts of the main
+#   thread (refused, logged once); exception text that calls the engine on
+#   every path that logs.
 #   -DPLAYER=<program> -DBUNDLE=<folder> -DWORK=<scratch folder> -DACT=<act>
 cmake_minimum_required(VERSION 3.25)
 
@@ -62,6 +63,8 @@ elseif(ACT STREQUAL "finalizer-resurrects")
     string(APPEND expected ".*finalizer thread was still busy when the quit's 4000 ms for finalizers ran out")
 elseif(ACT STREQUAL "finalizer-starts-threads")
     set(expected "(${expected}.*probe: a finalizer starts a thread|probe: a finalizer starts a thread.*${expected})")
+elseif(ACT STREQUAL "abort-main-thread")
+    string(PREPEND expected "abort the main thread: refused.*")
 elseif(ACT STREQUAL "exception-text-in-play")
     string(PREPEND expected "probe: throwing everywhere in play.*")
 elseif(ACT STREQUAL "exception-text-at-quit")
