@@ -27,11 +27,12 @@ include("${CMAKE_CURRENT_LIST_DIR}/../../../Managed/Game/Host/PlayBundle.cmake")
 file(REMOVE_RECURSE "${WORK}")
 set(ENV{QUIT_PROBE_ACT} "${ACT}")
 # A finalizer thread that never runs out of work held the quit 40 s past
-# the engine's 4 s for finalizers (the runtime's own wait): the bound leaves
-# three times the play's whole time on this machine, and fails that wait.
+# the engine's 4 s for finalizers (the runtime's own wait): the limit fails
+# that wait and leaves over three times the play's whole time under the
+# address sanitizer here (about 10 s).
 set(limit 120)
 if(ACT MATCHES "^finalizer-(reset-abort|resurrects)$")
-    set(limit 36)
+    set(limit 40)
 endif()
 kestrom_play_headless("${WORK}" 30 ${limit} all)
 set(expected "probe: frame 20 played \\(${ACT}\\)")
