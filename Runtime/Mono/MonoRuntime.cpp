@@ -264,6 +264,19 @@ void ClauseRan(MonoProfiler*, MonoMethod* method, uint32_t, MonoExceptionEnum ty
                              ExceptionText(exception).c_str()));
 }
 
+// Set once the quit left the runtime up for the process to end with (a
+// thread it stopped did not end, or the finalizer thread still had work
+// when its share ran out): from then on the finalizer thread ends at its
+// next engine entry, since nothing waits for it any more and the engine
+// goes away under it.
+std::atomic<bool> s_RuntimeLeftUp{false};
+
+bool FinalizerThreadHasWork()
+{
+    return s_FinalizerRuntimeThread.load() != nullptr &&
+           (s_FinalizerBusySince.load() != 0 || s_FinalizerBatchRuns.load() || mono_gc_pending_finalizers());
+}
+
 // At quit: a finalizer that runs past its grace is aborted (the runtime
 // takes the abort back on its finalizer thread and goes on to the next
 // finalizer), until the finalizer thread is idle with none queued, or the
@@ -272,18 +285,19 @@ void ClauseRan(MonoProfiler*, MonoMethod* method, uint32_t, MonoExceptionEnum ty
 // none for a moment (longer on a loaded machine): the batch and the queue,
 // not the finalizer alone, tell when it is done, or the next finalizer that
 // does not return would hold the runtime's own wait. Logged once, with the
-// count at the end.
-void StopFinalizersThatDoNotReturn()
+// count at the end. Returns whether the thread ran out of work: the
+// runtime's clean-up waits 40 s more for one that did not (a finalizer that
+// takes every abort back, or finalizers that keep making more), so the
+// quit then leaves the runtime up instead, logged once.
+bool StopFinalizersThatDoNotReturn()
 {
     const long long deadline = SteadyMilliseconds() + kFinalizersAtQuitMs;
     long long lastStopped = 0;
     int stopped = 0;
-    while (SteadyMilliseconds() < deadline)
+    bool hasWork = FinalizerThreadHasWork();
+    while (hasWork && SteadyMilliseconds() < deadline)
     {
         const long long since = s_FinalizerBusySince.load();
-        MonoThread* finalizer = s_FinalizerRuntimeThread.load();
-        if (finalizer == nullptr || (since == 0 && !s_FinalizerBatchRuns.load() && !mono_gc_pending_finalizers()))
-            break;
         const long long grace = stopped == 0 ? kFirstFinalizerGraceMs : kLaterFinalizerGraceMs;
         if (since != 0 && since != lastStopped && SteadyMilliseconds() - since >= grace)
         {
@@ -294,12 +308,19 @@ void StopFinalizersThatDoNotReturn()
                                          SteadyMilliseconds() - since));
             lastStopped = since;
             ++stopped;
-            mono_thread_stop(finalizer);
+            mono_thread_stop(s_FinalizerRuntimeThread.load());
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(stopped == 0 ? 10 : 1));
+        hasWork = FinalizerThreadHasWork();
     }
     if (stopped > 1)
         ErrorString(FormatString("%d finalizers were aborted at quit.", stopped));
+    if (hasWork)
+        ErrorString(FormatString("The finalizer thread was still busy when the quit's %lld ms for finalizers ran "
+                                 "out: the runtime is left up for the process to end with, and a finalizer that "
+                                 "calls the engine from now on ends its thread there.",
+                                 kFinalizersAtQuitMs));
+    return !hasWork;
 }
 
 // The runtime's clean-up waits, without a limit, for every thread that is
@@ -462,23 +483,32 @@ bool OnARuntimeThread()
     return TheRuntimeThreads().byId.count(static_cast<uintptr_t>(pthread_self())) != 0;
 }
 
+// The runtime's record of a thread (its InternalThread), which Thread.Abort
+// hands the runtime; null if the runtime's classes lack it.
+MonoObject* InternalRecordOf(MonoThread* thread)
+{
+    static MonoClassField* s_Internal = mono_class_get_field_from_name(
+        mono_class_from_name(mono_get_corlib(), "System.Threading", "Thread"), "internal_thread");
+    MonoObject* internal = nullptr;
+    if (thread != nullptr && s_Internal != nullptr)
+        mono_field_get_value(reinterpret_cast<MonoObject*>(thread), s_Internal, &internal);
+    return internal;
+}
+
 // The abort requested of the thread whose exception is already raised, or
 // null: read from the runtime's record of the thread, without running
 // managed code.
 MonoException* RaisedAbort(MonoThread* thread)
 {
     const int kAbortRequested = 128;
-    static MonoClass* s_ThreadClass = mono_class_from_name(mono_get_corlib(), "System.Threading", "Thread");
-    static MonoClassField* s_Internal = mono_class_get_field_from_name(s_ThreadClass, "internal_thread");
     static MonoClass* s_InternalClass = mono_class_from_name(mono_get_corlib(), "System.Threading", "InternalThread");
     static MonoClassField* s_State =
         s_InternalClass != nullptr ? mono_class_get_field_from_name(s_InternalClass, "state") : nullptr;
     static MonoClassField* s_AbortException =
         s_InternalClass != nullptr ? mono_class_get_field_from_name(s_InternalClass, "abort_exc") : nullptr;
-    MonoObject* internal = nullptr;
-    if (s_Internal == nullptr || s_State == nullptr || s_AbortException == nullptr)
+    if (s_State == nullptr || s_AbortException == nullptr)
         return nullptr;
-    mono_field_get_value(reinterpret_cast<MonoObject*>(thread), s_Internal, &internal);
+    MonoObject* internal = InternalRecordOf(thread);
     if (internal == nullptr)
         return nullptr;
     int32_t state = 0;
@@ -498,6 +528,55 @@ void RaiseAbortOfThisThread()
     if (MonoException* raised = RaisedAbort(self))
         mono_raise_exception(raised);
     mono_thread_stop(self);
+}
+
+// Thread.Abort's internal call as the runtime implements it: the handles of
+// the thread's record and of the state (each the address of a slot holding
+// the object), and the error the runtime makes the caller's pending
+// exception (a thread's abort of itself, raised as the call returns).
+typedef void (*RuntimeAbortCall)(MonoObject** thread, MonoObject** state, MonoError* error);
+RuntimeAbortCall s_RuntimeAbort = nullptr;
+std::atomic<bool> s_LoggedMainThreadAbortRefused{false};
+
+// Thread.Abort as scripts reach it: another thread's abort of the main
+// thread is refused, logged once. The runtime raises such an abort wherever
+// the main thread's managed code is, the engine's own included, and one
+// that reaches the boundary of a call the engine made into managed code
+// ends the main thread there, which the runtime does by ending the process
+// in the middle of the frame or of the teardown. A thread's abort of
+// itself, and of any thread but the main one, is the runtime's.
+void AbortUnlessTheMainThread(MonoObject* thread, MonoObject* state)
+{
+    MonoThread* main = mono_thread_get_main();
+    if (thread != nullptr && thread == InternalRecordOf(main) && mono_thread_current() != main)
+    {
+        if (!s_LoggedMainThreadAbortRefused.exchange(true))
+            ErrorString("A script asked from another thread to abort the main thread: refused (logged once), the "
+                        "main thread runs the engine's own work.");
+        return;
+    }
+    MonoError error;
+    mono_error_init(&error);
+    s_RuntimeAbort(&thread, &state, &error);
+}
+
+// Puts AbortUnlessTheMainThread before the runtime's own call: a call the
+// host registers is found before the runtime's table.
+void GuardTheMainThreadFromAborts()
+{
+    MonoClass* threadClass = mono_class_from_name(mono_get_corlib(), "System.Threading", "Thread");
+    MonoMethod* abort = threadClass != nullptr ? mono_class_get_method_from_name(threadClass, "Abort_internal", 2)
+                                               : nullptr;
+    s_RuntimeAbort = abort != nullptr ? reinterpret_cast<RuntimeAbortCall>(mono_lookup_internal_call(abort))
+                                      : nullptr;
+    if (s_RuntimeAbort == nullptr)
+    {
+        ErrorString("The runtime has no Thread.Abort call to guard: a script's abort of the main thread may end "
+                    "the player.");
+        return;
+    }
+    AddInternalCall("System.Threading.Thread::Abort_internal(System.Threading.InternalThread,object)",
+                    reinterpret_cast<const void*>(&AbortUnlessTheMainThread));
 }
 
 std::atomic<bool> s_LoggedThreadAbortedAtEntry{false};
@@ -526,10 +605,17 @@ std::atomic<long long> s_AbortOnlyUntil{0};
 // the engine as the abort unwinds ends at that call (the `finally` blocks
 // further out still run). The pool takes the abort of a work item back and
 // goes on with its next one. The finalizer thread has its own stop
-// (StopFinalizersThatDoNotReturn).
+// (StopFinalizersThatDoNotReturn), and ends at an entry only once the
+// runtime is left up.
 void AbortThreadAtQuit()
 {
-    if (IsRuntimeFinalizerThread() || !OnARuntimeThread())
+    if (IsRuntimeFinalizerThread())
+    {
+        if (s_RuntimeLeftUp.load())
+            mono_thread_exit();
+        return;
+    }
+    if (!OnARuntimeThread())
         return;
     if (!s_LoggedThreadAbortedAtEntry.exchange(true))
         ErrorString("Script code on a thread the engine did not start called the engine during the quit: that "
@@ -735,6 +821,7 @@ bool InitializeMono(const std::vector<std::string>& assemblyFolders, const std::
     mono_thread_set_main(mono_thread_current());
     WatchRuntimeThreads();
     mono_install_unhandled_exception_hook(&EndOnlyTheThread, nullptr);
+    GuardTheMainThreadFromAborts();
     std::atexit(&CloseToOtherThreadsAtExit);
     AddInternalCall("KestromEngine.ClassLibraryInitializer::RecordExceptionEndingAScriptThread",
                     reinterpret_cast<const void*>(&RecordExceptionEndingAScriptThread));
@@ -787,15 +874,17 @@ void CleanupMono()
     ReleaseGlobalGUIIDList();
     InstallMonoScriptComponentServices(false);
     InstallScriptingWrapperBackend(false);
-    StopFinalizersThatDoNotReturn();
+    const bool finalizersDone = StopFinalizersThatDoNotReturn();
     mono_runtime_set_shutting_down();
-    if (!threadsEnded)
+    if (!threadsEnded || !finalizersDone)
     {
         // A collection that such a thread starts while the runtime's
         // clean-up is part way waits for good for threads to answer its
         // stop of the world, and the clean-up waits for it: the quit would
-        // never end. The process is ending; the runtime and what its
-        // finalizers may still release go with it.
+        // never end. A finalizer thread with work left holds the clean-up
+        // 40 s. The process is ending; the runtime and what its finalizers
+        // may still release go with it.
+        s_RuntimeLeftUp.store(true);
         s_RootDomain = nullptr;
         return;
     }

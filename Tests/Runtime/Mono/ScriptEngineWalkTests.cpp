@@ -115,6 +115,22 @@ protected:
             mono_field_static_get_value(mono_class_vtable(mono_domain_get(), klass), found, &value);
         return value;
     }
+    // Four frames with a script whose act in Update is armed (its static
+    // flag `armed` set, its count of ended updates `count` cleared): the
+    // count afterwards.
+    int EndedUpdatesOfFourArmedFrames(const char* className, const char* armed, const char* count)
+    {
+        if (!Thread::IsMainThreadKnown())
+            Thread::SetMainThreadID(Thread::GetCurrentThreadID());
+        int zero = 0;
+        MonoBoolean yes = 1;
+        SetStatic(className, count, &zero);
+        SetStatic(className, armed, &yes);
+        AddScript(className);
+        for (int frame = 0; frame < 4; ++frame)
+            Frame();
+        return GetStatic<int>(className, count);
+    }
 };
 
 } // namespace
@@ -443,18 +459,21 @@ TEST_F(EngineWalks, ThrowingFinalizersAreLoggedAndLaterFinalizersRun)
 // goes on with its frames.
 TEST_F(EngineWalks, AbortingTheMainThreadFromUpdateIsTakenBack)
 {
-    if (!Thread::IsMainThreadKnown())
-        Thread::SetMainThreadID(Thread::GetCurrentThreadID());
-    int zero = 0;
-    MonoBoolean yes = 1;
-    SetStatic("AbortsItsThread", "s_Updates", &zero);
-    SetStatic("AbortsItsThread", "s_AbortInUpdate", &yes);
     LogCapture log;
-    AddScript("AbortsItsThread");
-    for (int frame = 0; frame < 4; ++frame)
-        Frame();
-    EXPECT_EQ(GetStatic<int>("AbortsItsThread", "s_Updates"), 4);
+    EXPECT_EQ(EndedUpdatesOfFourArmedFrames("AbortsItsThread", "s_AbortInUpdate", "s_Updates"), 4);
     EXPECT_EQ(log.Count("ThreadAbortException"), 1);
+}
+
+// Another thread's abort of the main thread is refused at its request,
+// logged once: the runtime would raise it wherever the main thread is, and
+// one that reached the boundary of an engine's call into managed code ended
+// the process.
+TEST_F(EngineWalks, AnotherThreadsAbortOfTheMainThreadIsRefused)
+{
+    LogCapture log;
+    EXPECT_EQ(EndedUpdatesOfFourArmedFrames("AbortsTheMainThreadFromAnother", "s_Armed", "s_UpdatesEnded"), 4);
+    EXPECT_EQ(log.Count("A script asked from another thread to abort the main thread: refused"), 1);
+    EXPECT_EQ(log.Count("ThreadAbortException"), 0);
 }
 
 // A script catches a stack overflow thrown past the engine's frames (its

@@ -15,8 +15,10 @@
 #   shows the act reached the quit: threads, pool items, timers, tasks and
 #   awaits that take the quit's abort back, hold in a finally, start threads
 #   as they end or call Environment.Exit; finalizers that never return or revive
-#   themselves; a log entry stalled through the quit; an abort of the main
-#   thread; exception text that calls the engine on every path that logs.
+#   themselves (the quit gives up on them within its limit, logged); a log
+#   entry stalled through the quit; another thread's aborts of the main
+#   thread (refused, logged once); exception text that calls the engine on
+#   every path that logs.
 #   An exit act (exit-<where>) expects the status its script passes to
 #   Environment.Exit, the quit's OnApplicationQuit and teardown, and no line
 #   after the call; one asked for mid-play quits at the next frame's end.
@@ -38,7 +40,15 @@ if(exit_act GREATER -1)
         string(APPEND failure "|probe: frame 20 played")
     endif()
 endif()
-kestrom_play_headless("${WORK}" 30 120 all)
+# A finalizer thread that never runs out of work held the quit 40 s past
+# the engine's 4 s for finalizers (the runtime's own wait): the limit fails
+# that wait and leaves over three times the play's whole time under the
+# address sanitizer here (about 10 s).
+set(limit 120)
+if(ACT MATCHES "^finalizer-(reset-abort|resurrects)$")
+    set(limit 40)
+endif()
+kestrom_play_headless("${WORK}" 30 ${limit} all)
 set(expected "probe: frame 20 played \\(${ACT}\\)")
 if(ACT STREQUAL "log-exception-recursion")
     string(PREPEND expected "its text is not read.*probe: recursion returned after 1 texts.*")
@@ -68,10 +78,15 @@ elseif(ACT STREQUAL "catch-calls-engine")
     string(APPEND expected ".*probe: the outer finally ran")
 elseif(ACT STREQUAL "long-entry-at-quit")
     string(APPEND expected ".*probe: a log entry stalls")
+elseif(ACT STREQUAL "finalizer-reset-abort")
+    string(APPEND expected ".*finalizer thread was still busy when the quit's 4000 ms for finalizers ran out")
 elseif(ACT STREQUAL "finalizer-resurrects")
     set(expected "(${expected}.*probe: the first finalizer ran|probe: the first finalizer ran.*${expected})")
+    string(APPEND expected ".*finalizer thread was still busy when the quit's 4000 ms for finalizers ran out")
 elseif(ACT STREQUAL "finalizer-starts-threads")
     set(expected "(${expected}.*probe: a finalizer starts a thread|probe: a finalizer starts a thread.*${expected})")
+elseif(ACT STREQUAL "abort-main-thread")
+    string(PREPEND expected "abort the main thread: refused.*")
 elseif(ACT STREQUAL "exception-text-in-play")
     string(PREPEND expected "probe: throwing everywhere in play.*")
 elseif(ACT STREQUAL "exception-text-at-quit")

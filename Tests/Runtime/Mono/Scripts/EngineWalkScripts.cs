@@ -154,6 +154,28 @@ namespace ScriptingTests
         }
     }
 
+    // Has another thread abort the main thread from Update, when armed, and
+    // waits for it there: an abort the runtime took lands in the wait.
+    public class AbortsTheMainThreadFromAnother : MonoBehaviour
+    {
+        public static bool s_Armed;
+        public static int s_UpdatesEnded;
+
+        void Update()
+        {
+            if (s_Armed)
+            {
+                s_Armed = false;
+                Thread main = Thread.CurrentThread;
+                Thread aborting = new Thread(() => main.Abort());
+                aborting.Start();
+                aborting.Join();
+                Thread.Sleep(20);
+            }
+            ++s_UpdatesEnded;
+        }
+    }
+
     // Recursion a script leaves to the runtime: its overflow exception.
     public class OverflowsAndRethrows : MonoBehaviour
     {
