@@ -1168,6 +1168,35 @@ TEST_F(ProbeTest, DISABLED_CompoundZonesSlidingOnAFineMesh)
     ReleaseTriangleMesh(mesh);
 }
 
+// Bodies of 16 or 64 small colliders (each body past the 64 free child
+// pairs an actor has) heaped at one place, 13 to 128 of them (under a
+// pile's count). Expected: held pairs, heap and first step per body within
+// 2x from 13 to 128 bodies.
+TEST_F(ProbeTest, DISABLED_BodiesAtTheirCapHeapedAtOnePlace)
+{
+    for (int colliders : {16, 64})
+        for (int bodies : {13, 40, 128})
+        {
+            ReplaceScene();
+            const double heapBefore = HeapMegabytes();
+            std::vector<Vector3f> offsets;
+            for (int c = 0; c < colliders; ++c)
+                offsets.push_back(Vector3f(0.3f * float(c % 4), 0.3f * float(c / 4 % 4), 0.3f * float(c / 16)));
+            for (int b = 0; b < bodies; ++b)
+                ASSERT_NE(nullptr, BodyOfBoxes(*scene, Vector3f(0.15f, 0.15f, 0.15f), offsets,
+                                               Vector3f(0.003f * float(b), 10.0f, 0.002f * float(b))));
+            const double first = TimedStep(1);
+            const int64_t held = scene->GetChildPairsHeldLastStep();
+            const double heap = HeapMegabytes() - heapBefore;
+            const double next = TimedStep(2);
+            std::printf("%d bodies of %d colliders heaped: first step %.3f s (%.1f us a body), next %.3f s; child "
+                        "pairs held %lld (%.1f a body); heap +%.1f MB (%.1f KB a body); errors %zu\n",
+                        bodies, colliders, first, 1e6 * first / bodies, next, (long long)held,
+                        double(held) / bodies, heap, 1024.0 * heap / bodies, errors.errors.size());
+            std::fflush(stdout);
+        }
+}
+
 // The probes' scenes at cheap sizes, run in CI: what each probe found is
 // checked here.
 using KitBudgetTest = ProbeTest;
