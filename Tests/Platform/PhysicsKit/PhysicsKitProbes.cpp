@@ -1504,6 +1504,34 @@ TEST_F(KitBudgetTest, AContactReportPlacesEachPointWithItsCollidersByKey)
     scene->SetContactReport(nullptr);
 }
 
+// Sixty-four honest planks of twenty colliders, apart in rows, dropped a
+// metre onto one fine mesh floor: each tests more triangles than its own
+// share while it lands, and together they pass the step's budget, whose
+// cut leaves contacts out and lets planks through the floor. Disabled: it
+// fails on the kit as it stands (35 of 64 below y 0.05, 9 through).
+TEST_F(KitBudgetTest, DISABLED_PlanksDroppedOntoAFineMeshAllLand)
+{
+    TriangleMesh* mesh = FlatGridMesh(320, 40.0f, Vector3f(-20.0f, 0.0f, -20.0f));
+    ASSERT_NE(nullptr, mesh);
+    ASSERT_NE(nullptr, MeshGround(*scene, mesh));
+    std::vector<Vector3f> offsets;
+    for (int c = 0; c < 20; ++c)
+        offsets.push_back(Vector3f(0.5f * float(c) - 4.75f, 0, 0));
+    std::vector<Actor*> planks;
+    for (int i = 0; i < 64; ++i)
+    {
+        const Vector3f at(-15.0f + 10.0f * float(i % 4), 1.1f, -19.5f + 0.6f * float(i / 4));
+        planks.push_back(BodyOfBoxes(*scene, Vector3f(0.25f, 0.1f, 0.25f), offsets, at));
+        ASSERT_NE(nullptr, planks.back());
+    }
+    Run(100);
+    for (size_t i = 0; i < planks.size(); ++i)
+        EXPECT_NEAR(0.1f, planks[i]->GetGlobalPose().position.y, 0.02f) << "plank " << i;
+    EXPECT_EQ(0u, errors.errors.size());
+    ReplaceScene();
+    ReleaseTriangleMesh(mesh);
+}
+
 // A plank of twenty colliders lying on a floor draws on its own allowance
 // of child pairs: two piled bodies elsewhere that spend the step's budget,
 // made before it or after, never tip it over.
