@@ -1197,6 +1197,50 @@ TEST_F(ProbeTest, DISABLED_BodiesAtTheirCapHeapedAtOnePlace)
         }
 }
 
+// One honest plank of twenty colliders dropped onto a fine mesh floor
+// beside a heap at one place on the same floor, made before or after the
+// plank: crates of eight (each within its own share of triangles) or
+// planks like it (each past its share). Expected: the plank lands and
+// rests at y 0.1, heap or none.
+TEST_F(ProbeTest, DISABLED_PlankDroppedOntoAMeshBesideAHeap)
+{
+    TriangleMesh* mesh = FlatGridMesh(320, 40.0f, Vector3f(-20.0f, 0.0f, -20.0f));
+    ASSERT_NE(nullptr, mesh);
+    std::vector<Vector3f> offsets;
+    for (int c = 0; c < 20; ++c)
+        offsets.push_back(Vector3f(0.5f * float(c) - 4.75f, 0, 0));
+    for (bool heapOfPlanks : {false, true})
+    for (int crates : {0, 64, 128, 512})
+        for (bool heapFirst : {true, false})
+        {
+            ReplaceScene();
+            ASSERT_NE(nullptr, MeshGround(*scene, mesh));
+            const auto makeHeap = [&] {
+                for (int i = 0; i < crates; ++i)
+                {
+                    const Vector3f at(10.0f + 0.003f * float(i), 0.5f, 10.0f + 0.002f * float(i));
+                    ASSERT_NE(nullptr, heapOfPlanks
+                                           ? BodyOfBoxes(*scene, Vector3f(0.25f, 0.1f, 0.25f), offsets, at)
+                                           : CrateOfEight(*scene, at));
+                }
+            };
+            if (heapFirst)
+                makeHeap();
+            Actor* plank = BodyOfBoxes(*scene, Vector3f(0.25f, 0.1f, 0.25f), offsets, Vector3f(-8.0f, 1.1f, -8.0f));
+            ASSERT_NE(nullptr, plank);
+            if (!heapFirst)
+                makeHeap();
+            const double perStep = TimedStep(100);
+            std::printf("heap of %d %s (%s): plank at y %.3f (expected 0.1); %.4f s a step; errors %zu\n", crates,
+                        heapOfPlanks ? "planks" : "crates", heapFirst ? "made first" : "made after",
+                        double(plank->GetGlobalPose().position.y), perStep,
+                        errors.errors.size());
+            std::fflush(stdout);
+        }
+    ReplaceScene();
+    ReleaseTriangleMesh(mesh);
+}
+
 // The probes' scenes at cheap sizes, run in CI: what each probe found is
 // checked here.
 using KitBudgetTest = ProbeTest;
