@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <ctime>
 #include <malloc.h>
+#include <map>
 #include <vector>
 
 namespace
@@ -189,6 +190,13 @@ struct ProbeTest : KitSceneTest
         for (int i = 0; i < steps; ++i)
             scene->Simulate(0.02f);
     }
+    // CPU seconds a step, over the steps run.
+    double TimedStep(int steps)
+    {
+        const double start = CpuSeconds();
+        Run(steps);
+        return (CpuSeconds() - start) / steps;
+    }
     // A body of `colliders` unit boxes at one place, all of `group` but the
     // first, which is of group 0.
     Actor* PileBody(int colliders, int group, const Vector3f& at, bool dynamic)
@@ -327,7 +335,7 @@ struct ProbeTest : KitSceneTest
 // collide, but for one of each: every child pair is refused by the filter.
 TEST_F(ProbeTest, DISABLED_FilteredChildPairsOfTwoPiles)
 {
-    for (int colliders : {250, 500, 1000, 2000})
+    for (int colliders : {250, 500, 1000, 2000, 4096, 8192})
     {
         ReplaceScene();
         scene->SetGroupCollisionFlag(8, 9, false);
@@ -803,6 +811,411 @@ TEST_F(ProbeTest, DISABLED_ControllerIntoAHeapOfCrates)
     }
 }
 
+// A block of side x side x side crates of eight packed face to face on a
+// floor: an inner crate touches its 26 neighbours, each pair with child
+// pairs past the eight a pair of actors gets free. An honest stack, however
+// large. Expected: every crate stays where it was put (within 2 cm) and the
+// step's cost per crate stays within 2x across sizes.
+TEST_F(ProbeTest, DISABLED_BlockOfPackedCrates)
+{
+    for (int side : {3, 5, 8, 10, 12})
+    {
+        ReplaceScene();
+        ASSERT_NE(nullptr, FixedBox(Vector3f(100.0f, 0.5f, 100.0f), Vector3f(0.0f, -0.5f, 0.0f)));
+        std::vector<Actor*> crates;
+        std::vector<float> heights;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                for (int z = 0; z < side; ++z)
+                {
+                    crates.push_back(CrateOfEight(*scene, Vector3f(float(x), 0.5f + float(y), float(z))));
+                    ASSERT_NE(nullptr, crates.back());
+                    heights.push_back(0.5f + float(y));
+                }
+        Run(1);
+        const double perStep = TimedStep(10);
+        const int64_t held = scene->GetChildPairsHeldLastStep();
+        const int64_t extra = scene->GetExtraChildPairsTestedLastStep();
+        Run(89);
+        int moved = 0;
+        float worst = 0.0f;
+        for (size_t i = 0; i < crates.size(); ++i)
+        {
+            const float off = std::fabs(crates[i]->GetGlobalPose().position.y - heights[i]);
+            worst = std::max(worst, off);
+            moved += off > 0.02f ? 1 : 0;
+        }
+        std::printf("block %d^3 = %zu crates: %.4f s a step (%.1f us a crate), child pairs held %lld (%.1f a crate), "
+                    "extra %lld; after 100 steps %d crates off by more than 2 cm, worst %.3f m; errors %zu\n",
+                    side, crates.size(), perStep, 1e6 * perStep / double(crates.size()), (long long)held,
+                    double(held) / double(crates.size()), (long long)extra, moved, double(worst),
+                    errors.errors.size());
+        for (size_t e = 0; e < errors.errors.size() && e < 2; ++e)
+            std::printf("  %s\n", errors.errors[e].c_str());
+    }
+}
+
+// Planks of twenty box colliders (ragdolls, fences, bridges: honest bodies
+// of many colliders) lying apart on one fine mesh floor, or dropped onto it
+// from a metre up: each plank tests some fifty triangles a collider, past
+// its own share of 128 a step. Expected: no plank sinks into the floor or
+// falls through it, however many there are; cost per plank within 2x
+// across counts.
+TEST_F(ProbeTest, DISABLED_PlanksOnAFineMesh)
+{
+    // 320 x 320 cells of an eighth of a unit: 204,800 triangles, 40 units across.
+    TriangleMesh* mesh = FlatGridMesh(320, 40.0f, Vector3f(-20.0f, 0.0f, -20.0f));
+    ASSERT_NE(nullptr, mesh);
+    for (float drop : {0.0f, 1.0f})
+        for (int count : {1, 16, 32, 64, 128, 256})
+        {
+            ReplaceScene();
+            ASSERT_NE(nullptr, MeshGround(*scene, mesh));
+            std::vector<Actor*> planks;
+            for (int i = 0; i < count; ++i)
+            {
+                // Four columns of planks 10 units long, rows 0.6 apart.
+                const Vector3f at(-15.0f + 10.0f * float(i % 4), 0.1f + drop, -19.5f + 0.6f * float(i / 4));
+                std::vector<Vector3f> offsets;
+                for (int c = 0; c < 20; ++c)
+                    offsets.push_back(Vector3f(0.5f * float(c) - 4.75f, 0, 0));
+                planks.push_back(BodyOfBoxes(*scene, Vector3f(0.25f, 0.1f, 0.25f), offsets, at));
+                ASSERT_NE(nullptr, planks.back());
+            }
+            double stepping = 0.0;
+            int64_t mostTested = 0;
+            for (int s = 0; s < 100; ++s)
+            {
+                const double start = CpuSeconds();
+                Run(1);
+                stepping += CpuSeconds() - start;
+                mostTested = std::max(mostTested, scene->GetTrianglesTestedLastStep());
+            }
+            int sunk = 0;
+            int through = 0;
+            float lowest = 1.0f;
+            for (Actor* plank : planks)
+            {
+                const float y = plank->GetGlobalPose().position.y;
+                lowest = std::min(lowest, y);
+                sunk += y < 0.05f ? 1 : 0;
+                through += y < -0.5f ? 1 : 0;
+            }
+            std::printf("%d planks of twenty %s a mesh of %d triangles: %.4f s a step (%.1f us a plank), most "
+                        "triangles a step %lld (%.0f a plank); after 100 steps %d below y 0.05 (rest 0.1), %d "
+                        "through the floor, lowest %.3f; errors %zu\n",
+                        count, drop > 0.0f ? "dropped a metre onto" : "lying on", mesh->GetTriangleCount(),
+                        stepping / 100, 1e6 * stepping / 100 / count, (long long)mostTested,
+                        double(mostTested) / count, sunk, through, double(lowest), errors.errors.size());
+            for (size_t e = 0; e < errors.errors.size() && e < 1; ++e)
+                std::printf("  %s\n", errors.errors[e].c_str());
+        }
+    ReplaceScene();
+    ReleaseTriangleMesh(mesh);
+}
+
+// A ray starting inside a crowd of overlapping zones that are one actor's
+// colliders (a compound: a kinematic body's trigger spheres, or a static
+// actor's solid ones), with a box beyond them. The same zones as separate
+// actors are passed (a ray never hits a convex shape it starts inside).
+// Expected: the box is hit at 9.5 whether the zones are one actor or many.
+TEST_F(ProbeTest, DISABLED_RayFromInsideACompoundOfZones)
+{
+    for (int zones : {100, 300, 1000})
+        for (bool trigger : {true, false})
+        {
+            ReplaceScene();
+            const ShapeDesc zone = Zone(trigger, 0);
+            std::vector<ShapeDesc> children(static_cast<size_t>(zones), zone);
+            std::vector<const ShapeDesc*> shapes;
+            for (size_t i = 0; i < children.size(); ++i)
+            {
+                children[i].localPose.position = Vector3f(0.01f * float(i % 20), 0, 0.01f * float(i / 20));
+                shapes.push_back(&children[i]);
+            }
+            BodyDesc kinematic;
+            kinematic.mass = 1.0f;
+            kinematic.massSpaceInertia = Vector3f(1, 1, 1);
+            kinematic.flags = kBodyKinematic;
+            ActorDesc desc;
+            desc.body = trigger ? &kinematic : nullptr;
+            desc.shapes = shapes.data();
+            desc.shapeCount = zones;
+            ASSERT_NE(nullptr, scene->CreateActor(desc));
+            Actor* target = FixedBox(Vector3f(0.5f, 0.5f, 0.5f), Vector3f(0, 0, 40));
+            ASSERT_NE(nullptr, target);
+            Run(1);
+            errors.errors.clear();
+            RaycastHit hit;
+            const bool any = scene->RaycastClosestShape(Vector3f(0.1f, 0.1f, 0), Vector3f(0, 0, 1), kAllShapes, ~0u,
+                                                        100.0f, hit);
+            std::printf("%d %s zones in one actor: ray hit %d, the box %d, at %.3f (expected the box at 39.5); "
+                        "errors %zu\n",
+                        zones, trigger ? "kinematic trigger" : "static solid", int(any),
+                        int(any && hit.shape == target->GetShape(0)), double(hit.distance), errors.errors.size());
+            for (size_t e = 0; e < errors.errors.size() && e < 1; ++e)
+                std::printf("  %s\n", errors.errors[e].c_str());
+        }
+}
+
+// Bodies falling together at one place: of no collider (a stored game
+// object listing many rigid bodies makes each its actor with an empty
+// compound), or of one small sphere each. Expected: the step's cost per
+// body within 2x from 1,000 to 20,000.
+TEST_F(ProbeTest, DISABLED_BodiesFallingAtOnePlace)
+{
+    for (bool shapeless : {true, false})
+        for (int count : {1000, 3000, 10000, 20000})
+        {
+            ReplaceScene();
+            BodyDesc body;
+            body.mass = 1.0f;
+            body.massSpaceInertia = Vector3f(1, 1, 1);
+            ShapeDesc sphere;
+            sphere.type = kShapeSphere;
+            sphere.radius = 0.1f;
+            const ShapeDesc* shapes[] = {&sphere};
+            ActorDesc desc;
+            desc.body = &body;
+            desc.shapes = shapeless ? nullptr : shapes;
+            desc.shapeCount = shapeless ? 0 : 1;
+            desc.globalPose.position = Vector3f(0, 10, 0);
+            const double start = CpuSeconds();
+            for (int i = 0; i < count; ++i)
+                ASSERT_NE(nullptr, scene->CreateActor(desc));
+            const double made = CpuSeconds() - start;
+            const double first = TimedStep(1);
+            const double next = TimedStep(4);
+            std::printf("%d bodies of %s at one place: made in %.3f s, first step %.3f s (%.2f us a body), next "
+                        "%.3f s (%.2f us a body); broadphase work %lld; errors %zu\n",
+                        count, shapeless ? "no collider" : "one sphere", made, first, 1e6 * first / count, next,
+                        1e6 * next / count, (long long)scene->GetBroadphaseWork(), errors.errors.size());
+            std::fflush(stdout);
+        }
+}
+
+// Many capsule controllers (a stored game object listing many character
+// controllers), released in the order they were made, as a level change or
+// the quit destroys their components. Expected: release cost per
+// controller within 2x from 1,000 to 40,000.
+TEST_F(ProbeTest, DISABLED_ControllersReleasedInOrder)
+{
+    for (int count : {1000, 10000, 40000})
+    {
+        ReplaceScene();
+        ControllerManager* manager = ControllerManager::Create();
+        CapsuleControllerDesc desc;
+        desc.radius = 0.4f;
+        desc.height = 1.0f;
+        std::vector<Controller*> controllers;
+        for (int i = 0; i < count; ++i)
+        {
+            desc.position.x = double(i % 200) * 2.0;
+            desc.position.y = 1.0;
+            desc.position.z = double(i / 200) * 2.0;
+            controllers.push_back(manager->CreateController(scene, desc));
+            ASSERT_NE(nullptr, controllers.back());
+        }
+        const double start = CpuSeconds();
+        for (Controller* controller : controllers)
+            manager->ReleaseController(controller);
+        const double released = CpuSeconds() - start;
+        std::printf("%d controllers released in order: %.3f s (%.2f us a controller); errors %zu\n", count,
+                    released, 1e6 * released / count, errors.errors.size());
+        std::fflush(stdout);
+        manager->Release();
+    }
+}
+
+// Many hinges holding one body to the world (a stored game object listing
+// many hinge joints). Expected: making them, a step and releasing them cost
+// per joint within 2x from 1,000 to 20,000.
+TEST_F(ProbeTest, DISABLED_HingesOfOneBody)
+{
+    for (int count : {1000, 5000, 20000})
+    {
+        ReplaceScene();
+        Actor* body = CrateOfEight(*scene, Vector3f(0, 10, 0));
+        ASSERT_NE(nullptr, body);
+        RevoluteJointDesc hinge;
+        hinge.actors[0] = body;
+        std::vector<Joint*> joints;
+        double start = CpuSeconds();
+        for (int i = 0; i < count; ++i)
+        {
+            joints.push_back(scene->CreateJoint(hinge));
+            ASSERT_NE(nullptr, joints.back());
+        }
+        const double made = CpuSeconds() - start;
+        const double stepping = TimedStep(5);
+        start = CpuSeconds();
+        for (Joint* joint : joints)
+            scene->ReleaseJoint(joint);
+        const double released = CpuSeconds() - start;
+        std::printf("%d hinges of one body: made %.3f s (%.2f us a joint), a step %.3f s (%.2f us a joint), "
+                    "released %.3f s (%.2f us a joint); errors %zu\n",
+                    count, made, 1e6 * made / count, stepping, 1e6 * stepping / count, released,
+                    1e6 * released / count, errors.errors.size());
+        std::fflush(stdout);
+    }
+}
+
+// Counts each trigger's entries into and exits from meshes.
+struct ZonesOnFloor final : TriggerReport
+{
+    void OnTrigger(Shape& trigger, Shape& other, uint32_t status) override
+    {
+        if (other.GetType() != kShapeMesh)
+            return;
+        entered[&trigger] += status == kShapeTriggerOnEnter;
+        left[&trigger] += status == kShapeTriggerOnLeave;
+    }
+    std::map<Shape*, int> entered;
+    std::map<Shape*, int> left;
+};
+
+// Kinematic bodies each of a trigger sphere and a solid box (a compound:
+// a pickup's zone on a moving crate), sliding in rows along one fine mesh
+// floor they touch. Expected: every zone enters the floor once and never
+// leaves it, however many slide.
+TEST_F(ProbeTest, DISABLED_CompoundZonesSlidingOnAFineMesh)
+{
+    // 320 x 320 cells of an eighth of a unit: 204,800 triangles.
+    TriangleMesh* mesh = FlatGridMesh(320, 40.0f, Vector3f(-20.0f, 0.0f, -20.0f));
+    ASSERT_NE(nullptr, mesh);
+    for (int count : {1, 64, 256, 1024})
+    {
+        ReplaceScene();
+        ZonesOnFloor report;
+        scene->SetTriggerReport(&report);
+        ASSERT_NE(nullptr, MeshGround(*scene, mesh));
+        ShapeDesc zone;
+        zone.type = kShapeSphere;
+        zone.radius = 0.5f;
+        zone.flags = kShapeTriggerOnEnter | kShapeTriggerOnLeave;
+        ShapeDesc box;
+        box.type = kShapeBox;
+        box.dimensions = Vector3f(0.2f, 0.2f, 0.2f);
+        box.localPose.position = Vector3f(0, 1.0f, 0);
+        const ShapeDesc* shapes[] = {&zone, &box};
+        BodyDesc kinematic;
+        kinematic.mass = 1.0f;
+        kinematic.massSpaceInertia = Vector3f(1, 1, 1);
+        kinematic.flags = kBodyKinematic;
+        std::vector<Actor*> zones;
+        const auto placeOf = [](int i, int s) {
+            return Vector3f(-18.0f + 1.1f * float(i % 32) + 0.05f * float(s), 0.0f, -18.0f + 1.1f * float(i / 32));
+        };
+        for (int i = 0; i < count; ++i)
+        {
+            ActorDesc desc;
+            desc.body = &kinematic;
+            desc.shapes = shapes;
+            desc.shapeCount = 2;
+            desc.globalPose.position = placeOf(i, 0);
+            zones.push_back(scene->CreateActor(desc));
+            ASSERT_NE(nullptr, zones.back());
+        }
+        double stepping = 0.0;
+        for (int s = 1; s <= 40; ++s)
+        {
+            for (int i = 0; i < count; ++i)
+                zones[size_t(i)]->MoveGlobalPosition(placeOf(i, s));
+            const double start = CpuSeconds();
+            Run(1);
+            stepping += CpuSeconds() - start;
+        }
+        int enteredOnce = 0;
+        int leftAny = 0;
+        for (Actor* actor : zones)
+        {
+            Shape* trigger = actor->GetShape(0)->GetFlags() & kShapeTriggerOnEnter ? actor->GetShape(0) : actor->GetShape(1);
+            enteredOnce += report.entered[trigger] == 1 ? 1 : 0;
+            leftAny += report.left[trigger] > 0 ? 1 : 0;
+        }
+        std::printf("%d compound zones sliding on a mesh: %d entered once (expected all), %d left (expected 0); "
+                    "%.4f s a step (%.2f us a zone); errors %zu\n",
+                    count, enteredOnce, leftAny, stepping / 40, 1e6 * stepping / 40 / count, errors.errors.size());
+        std::fflush(stdout);
+        scene->SetTriggerReport(nullptr);
+    }
+    ReplaceScene();
+    ReleaseTriangleMesh(mesh);
+}
+
+// Bodies of 16 or 64 small colliders (each body past the 64 free child
+// pairs an actor has) heaped at one place, 13 to 128 of them (under a
+// pile's count). Expected: held pairs, heap and first step per body within
+// 2x from 13 to 128 bodies.
+TEST_F(ProbeTest, DISABLED_BodiesAtTheirCapHeapedAtOnePlace)
+{
+    for (int colliders : {16, 64})
+        for (int bodies : {13, 40, 128})
+        {
+            ReplaceScene();
+            const double heapBefore = HeapMegabytes();
+            std::vector<Vector3f> offsets;
+            for (int c = 0; c < colliders; ++c)
+                offsets.push_back(Vector3f(0.3f * float(c % 4), 0.3f * float(c / 4 % 4), 0.3f * float(c / 16)));
+            for (int b = 0; b < bodies; ++b)
+                ASSERT_NE(nullptr, BodyOfBoxes(*scene, Vector3f(0.15f, 0.15f, 0.15f), offsets,
+                                               Vector3f(0.003f * float(b), 10.0f, 0.002f * float(b))));
+            const double first = TimedStep(1);
+            const int64_t held = scene->GetChildPairsHeldLastStep();
+            const double heap = HeapMegabytes() - heapBefore;
+            const double next = TimedStep(2);
+            std::printf("%d bodies of %d colliders heaped: first step %.3f s (%.1f us a body), next %.3f s; child "
+                        "pairs held %lld (%.1f a body); heap +%.1f MB (%.1f KB a body); errors %zu\n",
+                        bodies, colliders, first, 1e6 * first / bodies, next, (long long)held,
+                        double(held) / bodies, heap, 1024.0 * heap / bodies, errors.errors.size());
+            std::fflush(stdout);
+        }
+}
+
+// One honest plank of twenty colliders dropped onto a fine mesh floor
+// beside a heap at one place on the same floor, made before or after the
+// plank: crates of eight (each within its own share of triangles) or
+// planks like it (each past its share). Expected: the plank lands and
+// rests at y 0.1, heap or none.
+TEST_F(ProbeTest, DISABLED_PlankDroppedOntoAMeshBesideAHeap)
+{
+    TriangleMesh* mesh = FlatGridMesh(320, 40.0f, Vector3f(-20.0f, 0.0f, -20.0f));
+    ASSERT_NE(nullptr, mesh);
+    std::vector<Vector3f> offsets;
+    for (int c = 0; c < 20; ++c)
+        offsets.push_back(Vector3f(0.5f * float(c) - 4.75f, 0, 0));
+    for (bool heapOfPlanks : {false, true})
+    for (int crates : {0, 64, 128, 512})
+        for (bool heapFirst : {true, false})
+        {
+            ReplaceScene();
+            ASSERT_NE(nullptr, MeshGround(*scene, mesh));
+            const auto makeHeap = [&] {
+                for (int i = 0; i < crates; ++i)
+                {
+                    const Vector3f at(10.0f + 0.003f * float(i), 0.5f, 10.0f + 0.002f * float(i));
+                    ASSERT_NE(nullptr, heapOfPlanks
+                                           ? BodyOfBoxes(*scene, Vector3f(0.25f, 0.1f, 0.25f), offsets, at)
+                                           : CrateOfEight(*scene, at));
+                }
+            };
+            if (heapFirst)
+                makeHeap();
+            Actor* plank = BodyOfBoxes(*scene, Vector3f(0.25f, 0.1f, 0.25f), offsets, Vector3f(-8.0f, 1.1f, -8.0f));
+            ASSERT_NE(nullptr, plank);
+            if (!heapFirst)
+                makeHeap();
+            const double perStep = TimedStep(100);
+            std::printf("heap of %d %s (%s): plank at y %.3f (expected 0.1); %.4f s a step; errors %zu\n", crates,
+                        heapOfPlanks ? "planks" : "crates", heapFirst ? "made first" : "made after",
+                        double(plank->GetGlobalPose().position.y), perStep,
+                        errors.errors.size());
+            std::fflush(stdout);
+        }
+    ReplaceScene();
+    ReleaseTriangleMesh(mesh);
+}
+
 // The probes' scenes at cheap sizes, run in CI: what each probe found is
 // checked here.
 using KitBudgetTest = ProbeTest;
@@ -1151,6 +1564,34 @@ TEST_F(KitBudgetTest, AContactReportPlacesEachPointWithItsCollidersByKey)
     EXPECT_GT(report.shapePairs, 1000) << "as many pairs of colliders touch as the budget lets";
     EXPECT_LE(scene->GetContactReportWork() - before, 2 * report.points);
     scene->SetContactReport(nullptr);
+}
+
+// Sixty-four honest planks of twenty colliders, apart in rows, dropped a
+// metre onto one fine mesh floor: each tests more triangles than its own
+// share while it lands, and together they pass the step's budget, whose
+// cut leaves contacts out and lets planks through the floor. Disabled: it
+// fails on the kit as it stands (35 of 64 below y 0.05, 9 through).
+TEST_F(KitBudgetTest, DISABLED_PlanksDroppedOntoAFineMeshAllLand)
+{
+    TriangleMesh* mesh = FlatGridMesh(320, 40.0f, Vector3f(-20.0f, 0.0f, -20.0f));
+    ASSERT_NE(nullptr, mesh);
+    ASSERT_NE(nullptr, MeshGround(*scene, mesh));
+    std::vector<Vector3f> offsets;
+    for (int c = 0; c < 20; ++c)
+        offsets.push_back(Vector3f(0.5f * float(c) - 4.75f, 0, 0));
+    std::vector<Actor*> planks;
+    for (int i = 0; i < 64; ++i)
+    {
+        const Vector3f at(-15.0f + 10.0f * float(i % 4), 1.1f, -19.5f + 0.6f * float(i / 4));
+        planks.push_back(BodyOfBoxes(*scene, Vector3f(0.25f, 0.1f, 0.25f), offsets, at));
+        ASSERT_NE(nullptr, planks.back());
+    }
+    Run(100);
+    for (size_t i = 0; i < planks.size(); ++i)
+        EXPECT_NEAR(0.1f, planks[i]->GetGlobalPose().position.y, 0.02f) << "plank " << i;
+    EXPECT_EQ(0u, errors.errors.size());
+    ReplaceScene();
+    ReleaseTriangleMesh(mesh);
 }
 
 // A plank of twenty colliders lying on a floor draws on its own allowance

@@ -194,21 +194,37 @@ def crate(name, position):
     return objects
 
 
-def heaped_crates(count, heaped):
-    """Crates of eight colliders in heaps of 128 at one place each (fewer
-    than a pile's count, so no crate is a pile member), the heaps 50 m
-    apart; or every crate 2 m from the next."""
+def heaped_crates(count, heaped, make=crate):
+    """Crates of eight colliders (made by `make`) in heaps of 128 at one
+    place each (fewer than a pile's count, so no crate is a pile member),
+    the heaps 50 m apart; or every crate 2 m from the next."""
     objects = []
     for index in range(count):
         heap, within = divmod(index, 128)
         position = (50.0 * heap + 0.003 * within, 0.0, 0.002 * within) if heaped else s.boxes_apart(index)
-        objects += crate("K%d" % index, position)
+        objects += make("K%d" % index, position)
     return objects
+
+
+def listed_crate(name, position):
+    """A body (no gravity) whose game object lists its eight colliders,
+    half-unit boxes in a 2 x 2 x 2 block set by their centres: copying the
+    game object with its components copies the whole crate."""
+    components = [s.body(name + "Body")]
+    for index in range(8):
+        offset = [0.25 if index & bit else -0.25 for bit in (1, 2, 4)]
+        components.append((65, {"name": "%sBox%d" % (name, index), "class": "BoxCollider",
+                                "fields": {"m_Enabled": True, "m_Size": {"x": 0.5, "y": 0.5, "z": 0.5},
+                                           "m_Center": dict(zip("xyz", offset))}}))
+    return s.game_object(name, components, position=position)
 
 
 SHAPES = {
     # Each pair of crates in a heap makes its free child pairs: K x K / 2 pairs of crates.
     "heaped-crates": (lambda n: heaped_crates(n, True), lambda n: heaped_crates(n, False), 512),
+    # The same, each crate one game object: the stored-field mutator's copies of
+    # a crate's game object with its components pile crates at one place.
+    "heaped-listed-crates": (lambda n: heaped_crates(n, True, listed_crate), lambda n: heaped_crates(n, False, listed_crate), 512),
     # Every pair of the two bodies' colliders is refused by their layers.
     "filtered-piles": (lambda n: filtered_piles(n, True), lambda n: filtered_piles(n, False), 2000),
     "joint-chain": (lambda n: joint_chain(n, True), lambda n: joint_chain(n, False), 20000),
