@@ -16,7 +16,11 @@
 #   awaits that take the quit's abort back, hold in a finally, start threads
 #   as they end or end the process; finalizers that never return or revive
 #   themselves; a log entry stalled through the quit; an abort of the main
-#   thread; exception text that calls the engine on every path that logs.
+#   thread; exception text that calls the engine on every path that logs;
+#   and the acts of OuterActs.cs: a pool item's finally calling the engine,
+#   work queued as work is stopped or by a finalizer after the teardown,
+#   parallel loops and waits over several workers, threads blocked in
+#   waits, deep recursions with a handler at every level.
 #   -DPLAYER=<program> -DBUNDLE=<folder> -DWORK=<scratch folder> -DACT=<act>
 cmake_minimum_required(VERSION 3.25)
 
@@ -51,6 +55,14 @@ elseif(ACT STREQUAL "finalizer-resurrects")
     set(expected "(${expected}.*probe: the first finalizer ran|probe: the first finalizer ran.*${expected})")
 elseif(ACT STREQUAL "finalizer-starts-threads")
     set(expected "(${expected}.*probe: a finalizer starts a thread|probe: a finalizer starts a thread.*${expected})")
+elseif(ACT STREQUAL "pool-finally-calls-engine")
+    string(APPEND expected ".*probe: the pool item's outer finally ran")
+elseif(ACT STREQUAL "pool-requeues-in-finally")
+    string(APPEND expected ".*probe: a stopped work item queues another")
+elseif(ACT STREQUAL "finalizer-queues-pool-work")
+    string(APPEND expected ".*probe: a finalizer queues work after the teardown")
+elseif(ACT STREQUAL "recursion-quiet-finallys-at-quit")
+    string(APPEND expected ".*probe: the outermost of 4001 finallys runs")
 elseif(ACT STREQUAL "exception-text-in-play")
     string(PREPEND expected "probe: throwing everywhere in play.*")
 elseif(ACT STREQUAL "exception-text-at-quit")

@@ -116,6 +116,7 @@ namespace QuitProbesPlayer
 
         void OnDestroy()
         {
+            OuterActs.TornDown = true;
             if (ProbeAct.Name == "exception-text-at-quit")
                 throw new EngineCallingException("OnDestroy");
             if (ProbeAct.Name != "lock-at-quit")
