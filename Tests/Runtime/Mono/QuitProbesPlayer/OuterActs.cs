@@ -13,11 +13,12 @@ namespace QuitProbesPlayer
     // by work being stopped, several workers held by one parallel call,
     // workers blocked in a wait, a deep recursion with a finally or a catch
     // at every level, work queued by a finalizer after the threads were
-    // stopped. QUIT_PROBE_LEVELS sets the depth of the recursions with a
+    // stopped, sixteen timers starting one after another across the quit. QUIT_PROBE_LEVELS sets the depth of the recursions with a
     // handler at every level (4000).
     public static class OuterActs
     {
         public static volatile bool TornDown;
+        static readonly Timer[] s_Timers = new Timer[16];
         static int s_Once;
 
         // A new thread or the pool's first work item may start only frames
@@ -80,6 +81,10 @@ namespace QuitProbesPlayer
                     return true;
                 case "recursion-catches-at-quit":
                     new Thread(() => RecurseWithCatches(RecursionLevels)) { IsBackground = true }.Start();
+                    return true;
+                case "timer-storm-at-quit":
+                    for (int i = 0; i < 16; ++i)
+                        s_Timers[i] = new Timer(_ => ThreadActs.EnterEngineUntilAborted(), null, i * 60, 1);
                     return true;
                 case "deep-thread-at-quit":
                     new Thread(() => RecurseThenEnter(100000), 64 << 20) { IsBackground = true }.Start();

@@ -20,7 +20,8 @@
 #   and the acts of OuterActs.cs: a pool item's finally calling the engine,
 #   work queued as work is stopped or by a finalizer after the teardown,
 #   parallel loops and waits over several workers, threads blocked in
-#   waits, deep recursions with a handler at every level.
+#   waits, deep recursions with a handler at every level, timers starting
+#   across the quit.
 #   -DPLAYER=<program> -DBUNDLE=<folder> -DWORK=<scratch folder> -DACT=<act>
 cmake_minimum_required(VERSION 3.25)
 
