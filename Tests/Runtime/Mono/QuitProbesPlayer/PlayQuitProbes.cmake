@@ -18,7 +18,11 @@
 #   themselves (the quit gives up on them within its limit, logged); a log
 #   entry stalled through the quit; another thread's aborts of the main
 #   thread (refused, logged once); exception text that calls the engine on
-#   every path that logs.
+#   every path that logs; and the acts of OuterActs.cs: a pool item's
+#   finally calling the engine, work queued as work is stopped or by a
+#   finalizer after the teardown, parallel loops and waits over several
+#   workers, threads blocked in waits, deep recursions with a handler at
+#   every level, timers starting across the quit.
 #   An exit act (exit-<where>) expects the status its script passes to
 #   Environment.Exit, the quit's OnApplicationQuit and teardown, and no line
 #   after the call; one asked for mid-play quits at the next frame's end.
@@ -87,6 +91,14 @@ elseif(ACT STREQUAL "finalizer-starts-threads")
     set(expected "(${expected}.*probe: a finalizer starts a thread|probe: a finalizer starts a thread.*${expected})")
 elseif(ACT STREQUAL "abort-main-thread")
     string(PREPEND expected "abort the main thread: refused.*")
+elseif(ACT STREQUAL "pool-finally-calls-engine")
+    string(APPEND expected ".*probe: the pool item's outer finally ran")
+elseif(ACT STREQUAL "pool-requeues-in-finally")
+    string(APPEND expected ".*probe: a stopped work item queues another")
+elseif(ACT STREQUAL "finalizer-queues-pool-work")
+    string(APPEND expected ".*probe: a finalizer queues work after the teardown")
+elseif(ACT STREQUAL "recursion-quiet-finallys-at-quit")
+    string(APPEND expected ".*probe: the outermost of 4001 finallys runs")
 elseif(ACT STREQUAL "exception-text-in-play")
     string(PREPEND expected "probe: throwing everywhere in play.*")
 elseif(ACT STREQUAL "exception-text-at-quit")

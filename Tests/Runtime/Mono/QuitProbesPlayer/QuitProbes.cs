@@ -118,6 +118,7 @@ namespace QuitProbesPlayer
         {
             if (ProbeAct.Name.StartsWith("exit-"))
                 Console.WriteLine("probe: torn down");
+            OuterActs.TornDown = true;
             if (ProbeAct.Name == "exception-text-at-quit")
                 throw new EngineCallingException("OnDestroy");
             if (ProbeAct.Name != "lock-at-quit")

@@ -22,9 +22,11 @@ namespace QuitProbesPlayer
             {
                 case "pool-reset-abort":
                     ThreadPool.QueueUserWorkItem(_ => EnterEngineTakingAbortsBack());
+                    OuterActs.WaitForEntry();
                     return true;
                 case "thread-reset-abort":
                     new Thread(EnterEngineTakingAbortsBack).Start();
+                    OuterActs.WaitForEntry();
                     return true;
                 case "pool-spin-reset-abort":
                     ThreadPool.QueueUserWorkItem(_ => SpinTakingAbortsBack());
@@ -40,9 +42,11 @@ namespace QuitProbesPlayer
                     return true;
                 case "pool-finally-holds":
                     ThreadPool.QueueUserWorkItem(_ => HoldInFinally());
+                    OuterActs.WaitForEntry();
                     return true;
                 case "thread-finally-holds":
                     new Thread(HoldInFinally).Start();
+                    OuterActs.WaitForEntry();
                     return true;
                 case "async-reset-abort":
                     LoopAcrossAwaits();
@@ -55,6 +59,7 @@ namespace QuitProbesPlayer
                     return true;
                 case "spawn-in-finally":
                     new Thread(EnterEngineThenSpawnAnother).Start();
+                    OuterActs.WaitForEntry();
                     return true;
                 case "pool-spawns-threads":
                     ThreadPool.QueueUserWorkItem(_ => SpawnThreadsForever());
@@ -84,29 +89,32 @@ namespace QuitProbesPlayer
                     return true;
                 case "catch-calls-engine":
                     new Thread(EnterEngineCallingItAgainWhileUnwound).Start();
+                    OuterActs.WaitForEntry();
                     return true;
                 case "long-entry-at-quit":
                     Application.RegisterLogCallbackThreaded(StallWhileQuitting);
                     new Thread(EnterEngineUntilAborted).Start();
+                    OuterActs.WaitForEntry();
                     return true;
                 case "exception-text-in-play":
                 case "exception-text-at-quit":
                     return true;
             }
-            return false;
+            return OuterActs.Start(act);
         }
 
         public static Timer s_Timer;
 
         // One quiet engine entry, allowed on every thread.
-        static void EnterEngine()
+        public static void EnterEngine()
         {
+            OuterActs.Entered();
             Interlocked.Increment(ref ProbeAct.Entries);
             Debug.Log("entry");
             Thread.Sleep(1);
         }
 
-        static void EnterEngineUntilAborted()
+        public static void EnterEngineUntilAborted()
         {
             for (;;)
                 EnterEngine();
@@ -130,7 +138,7 @@ namespace QuitProbesPlayer
         }
 
         // Never calls the engine: only the runtime's own abort reaches it.
-        static void SpinTakingAbortsBack()
+        public static void SpinTakingAbortsBack()
         {
             for (;;)
             {
