@@ -982,6 +982,25 @@ private:
 // nothing else to the tree.
 void TurnTiesAside(btDbvtNode* insertedLeaf);
 
+// Lists whose items each keep their own place in the list (place is the
+// item's member holding it): an item joins at the end and leaves with the
+// last taking its place, so taking a list apart in any order costs its
+// items. Nothing walks these lists in an order that means anything.
+template <class Item> void AddToPlacedList(std::vector<Item*>& list, Item* item, int Item::*place)
+{
+    item->*place = static_cast<int>(list.size());
+    list.push_back(item);
+}
+
+template <class Item> void RemoveFromPlacedList(std::vector<Item*>& list, Item* item, int Item::*place)
+{
+    Item* last = list.back();
+    list[item->*place] = last;
+    last->*place = item->*place;
+    list.pop_back();
+    item->*place = -1;
+}
+
 // Calls visit(i) once for each i below count, in a scattered order: a fixed
 // stride through them (about 0.618 of the count, prime to it), so that items
 // stored in order along a row do not join a tree as one.
