@@ -364,6 +364,13 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
 // moving, wait until the broadphase is next asked anything and then join in
 // a scattered order, each as Bullet would have joined it (a moving one
 // searching both sets for its pairs).
+//
+// A body of no collider (an empty compound) has nothing to meet, yet its
+// bounds are a point at its place: thousands falling together at one place
+// made a tree of coincident leaves that each step's move walked, the square
+// of their count. Such an object stays out of both sets (bare) for as long
+// as it meets nothing: it joins as any new object once it gains a collider,
+// and leaves the tree, with its pairs, when it loses its last one.
 // Bullet's pair cache, bounding the pairs of piles, knowing each proxy's
 // partners. Each overlapping pair carries its contact manifold and solver
 // rows, some 2 KB: bodies piled at one point make every two of them a pair,
@@ -891,6 +898,11 @@ private:
     void JoinMovingSet(btDbvtProxy* proxy);
     // Gives the proxy its leaf in the set and puts it on the stage's list.
     void InsertLeaf(btDbvtProxy* proxy, int set, int stage);
+    // Bare objects (see above): one out of the tree that gained a collider
+    // waits to join; one in it that lost its last leaves it, pairs and all.
+    void JoinIfClothed(btDbvtProxy* proxy);
+    void LeaveBare(btDbvtProxy* proxy, btDispatcher* dispatcher);
+    void Wait(btDbvtProxy* proxy) const;
     void SetMovingAabb(btDbvtProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                        btDispatcher* dispatcher);
     // Offers the cache the proxy's pair with each leaf of the sets that its
@@ -953,6 +965,8 @@ private:
     // Proxies not yet in the tree (no leaf), and where each is listed.
     mutable std::vector<btDbvtProxy*> m_Waiting;
     mutable std::unordered_map<const btDbvtProxy*, size_t> m_WaitingIndex;
+    // Proxies of objects that meet nothing, kept out of the tree.
+    mutable std::unordered_set<const btDbvtProxy*> m_Bare;
     // A search's leaves met and the nodes left to walk, kept between searches.
     std::vector<btDbvtProxy*> m_Met;
     std::vector<const btDbvtNode*> m_Walk;
