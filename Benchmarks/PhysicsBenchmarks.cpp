@@ -836,6 +836,42 @@ BENCHMARK(BM_ControllersMoved)
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 
+// ---- Character controllers released one by one ---------------------------------------------------
+//
+// Controllers 2 apart released in the order they were made (a level change
+// destroying a game object that lists many): the time of a release
+// ("per_controller"), 1,000 to 40,000 of them.
+void BM_ControllersReleased(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        kitvsbullet::KitScene kit;
+        physkit::ControllerManager* manager = physkit::ControllerManager::Create();
+        std::vector<physkit::Controller*> controllers;
+        for (int i = 0; i < count; ++i)
+        {
+            physkit::CapsuleControllerDesc desc;
+            desc.position.x = 2.0 * (i % 200);
+            desc.position.y = 1.1;
+            desc.position.z = 2.0 * (i / 200);
+            desc.radius = 0.4f;
+            desc.height = 1.0f;
+            controllers.push_back(manager->CreateController(&kit.GetScene(), desc));
+        }
+        state.ResumeTiming();
+        for (physkit::Controller* controller : controllers)
+            manager->ReleaseController(controller);
+        state.PauseTiming();
+        manager->Release();
+        state.ResumeTiming();
+    }
+    state.counters["per_controller"] = benchmark::Counter(
+        double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ControllersReleased)->ArgName("controllers")->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
 // ---- Many colliders: each costs the same however many there are -----------------------------------
 //
 // Each row below runs the same number of colliders per iteration at 1x and

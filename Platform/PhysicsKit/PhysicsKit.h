@@ -596,6 +596,9 @@ public:
     Controller* CreateController(Scene* scene, const CapsuleControllerDesc& desc);
     void ReleaseController(Controller* controller);
     int GetControllerCount() const;
+    // Places in its list the releases of controllers have looked at since
+    // the manager was made: their work, which the count of releases bounds.
+    int64_t GetReleaseWork() const;
     // The per-frame update: filtered positions catch up with the moves.
     void UpdateControllers();
 

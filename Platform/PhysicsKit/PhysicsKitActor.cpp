@@ -352,14 +352,9 @@ bool ActorImpl::HoldsShape(const ShapeImpl* shape) const
            shapes[shape->shapeIndex] == shape;
 }
 
-// The last shape takes the place: a body taken apart in any order costs its shapes.
 void ActorImpl::RemoveFromShapeList(ShapeImpl* shape)
 {
-    ShapeImpl* last = shapes.back();
-    shapes[shape->shapeIndex] = last;
-    last->shapeIndex = shape->shapeIndex;
-    shapes.pop_back();
-    shape->shapeIndex = -1;
+    RemoveFromPlacedList(shapes, shape, &ShapeImpl::shapeIndex);
 }
 
 ShapeImpl* ActorImpl::DirectShape() const
@@ -631,8 +626,7 @@ Actor* Scene::CreateActor(const ActorDesc& desc)
         if (desc.body->sleeping)
             body.setActivationState(ISLAND_SLEEPING);
     }
-    actor->sceneIndex = static_cast<int>(scene.actors.size());
-    scene.actors.push_back(actor);
+    AddToPlacedList(scene.actors, actor, &ActorImpl::sceneIndex);
     return actor;
 }
 
@@ -667,10 +661,7 @@ void SceneImpl::RemoveActor(ActorImpl* actor)
     scene.PurgeReportsOf(actor);
     scene.CountActorInGroup(actor->group, -1);
     scene.solverIterationsStale = true;
-    ActorImpl* last = scene.actors.back();
-    scene.actors[actor->sceneIndex] = last;
-    last->sceneIndex = actor->sceneIndex;
-    scene.actors.pop_back();
+    RemoveFromPlacedList(scene.actors, actor, &ActorImpl::sceneIndex);
     scene.Discard(actor);
 }
 
@@ -750,8 +741,7 @@ Shape* Actor::CreateShape(const ShapeDesc& desc)
     shape->longitudalTire = desc.longitudalTireForceFunction;
     shape->lateralTire = desc.lateralTireForceFunction;
     shape->BuildCollisionShape();
-    shape->shapeIndex = static_cast<int>(actor.shapes.size());
-    actor.shapes.push_back(shape);
+    AddToPlacedList(actor.shapes, shape, &ShapeImpl::shapeIndex);
     actor.AttachShape(shape);
     return shape;
 }

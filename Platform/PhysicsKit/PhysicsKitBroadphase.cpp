@@ -55,6 +55,16 @@ bool IsStaticClient(const void* clientObject)
     return clientObject != nullptr && static_cast<const btCollisionObject*>(clientObject)->isStaticObject();
 }
 
+// A body of no collider: the kit's empty compound.
+bool MeetsNothing(const void* clientObject)
+{
+    if (clientObject == nullptr)
+        return false;
+    const btCollisionShape* shape = static_cast<const btCollisionObject*>(clientObject)->getCollisionShape();
+    return shape != nullptr && shape->isCompound() &&
+           static_cast<const btCompoundShape*>(shape)->getNumChildShapes() == 0;
+}
+
 bool SameVolume(const btDbvtVolume& a, const btDbvtVolume& b)
 {
     return a.Mins() == b.Mins() && a.Maxs() == b.Maxs();
@@ -243,9 +253,14 @@ btBroadphaseProxy* KitBroadphase::createProxy(const btVector3& aabbMin, const bt
         btDbvtProxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
     proxy->m_uniqueId = ++m_gid;
     proxy->leaf = nullptr;
+    Wait(proxy);
+    return proxy;
+}
+
+void KitBroadphase::Wait(btDbvtProxy* proxy) const
+{
     m_WaitingIndex[proxy] = m_Waiting.size();
     m_Waiting.push_back(proxy);
-    return proxy;
 }
 
 void KitBroadphase::destroyProxy(btBroadphaseProxy* absProxy, btDispatcher* dispatcher)
@@ -253,6 +268,12 @@ void KitBroadphase::destroyProxy(btBroadphaseProxy* absProxy, btDispatcher* disp
     btDbvtProxy* proxy = static_cast<btDbvtProxy*>(absProxy);
     m_Pairs->SetPileMember(proxy, false);
     ForgetOwed(proxy);
+    if (m_Bare.erase(proxy) != 0)
+    {
+        // Out of the tree: it has no pairs.
+        btAlignedFree(proxy);
+        return;
+    }
     const auto waiting = m_WaitingIndex.find(proxy);
     if (waiting == m_WaitingIndex.end())
     {
@@ -276,6 +297,14 @@ void KitBroadphase::setAabb(btBroadphaseProxy* absProxy, const btVector3& aabbMi
     {
         proxy->m_aabbMin = aabbMin;
         proxy->m_aabbMax = aabbMax;
+        JoinIfClothed(proxy);
+        return;
+    }
+    if (MeetsNothing(proxy->m_clientObject))
+    {
+        proxy->m_aabbMin = aabbMin;
+        proxy->m_aabbMax = aabbMax;
+        LeaveBare(proxy, dispatcher);
         return;
     }
     JoinWaiting();
@@ -311,6 +340,32 @@ void KitBroadphase::SetMovingAabb(btDbvtProxy* proxy, const btVector3& aabbMin, 
     m_needcleanup = cleanupOwed || leftItsMargin;
     if (leftItsMargin)
         SearchMovedOrOwe(proxy);
+}
+
+void KitBroadphase::JoinIfClothed(btDbvtProxy* proxy)
+{
+    if (!MeetsNothing(proxy->m_clientObject) && m_Bare.erase(proxy) != 0)
+        Wait(proxy);
+}
+
+// As Bullet's destroyProxy takes a leaf out, the proxy kept.
+void KitBroadphase::LeaveBare(btDbvtProxy* proxy, btDispatcher* dispatcher)
+{
+    m_Pairs->SetPileMember(proxy, false);
+    ForgetOwed(proxy);
+    m_sets[proxy->stage == STAGECOUNT ? FIXED_SET : DYNAMIC_SET].remove(proxy->leaf);
+    btDbvtProxy*& stageList = m_stageRoots[proxy->stage];
+    if (proxy->links[0] != nullptr)
+        proxy->links[0]->links[1] = proxy->links[1];
+    else
+        stageList = proxy->links[1];
+    if (proxy->links[1] != nullptr)
+        proxy->links[1]->links[0] = proxy->links[0];
+    proxy->links[0] = proxy->links[1] = nullptr;
+    proxy->leaf = nullptr;
+    m_paircache->removeOverlappingPairsContainingProxy(proxy, dispatcher);
+    m_needcleanup = true;
+    m_Bare.insert(proxy);
 }
 
 bool KitBroadphase::InFixedSet(const btDbvtProxy& proxy)
@@ -787,7 +842,9 @@ void KitBroadphase::JoinWaiting() const
                      [&](size_t at)
                      {
                          btDbvtProxy* proxy = m_Waiting[at];
-                         if (IsStaticClient(proxy->m_clientObject))
+                         if (MeetsNothing(proxy->m_clientObject))
+                             m_Bare.insert(proxy);
+                         else if (IsStaticClient(proxy->m_clientObject))
                              self.JoinFixedSet(proxy);
                          else
                              self.JoinMovingSet(proxy);

@@ -31,6 +31,8 @@ struct ControllerImpl final : Controller
     ControllerManagerImpl* manager = nullptr;
     SceneImpl* scene = nullptr;
     ActorImpl* actor = nullptr;
+    // Its place in its manager's list.
+    int managerIndex = -1;
     CapsuleControllerDesc desc;
     btVector3 position = btVector3(0, 0, 0);
     btVector3 filtered = btVector3(0, 0, 0);
@@ -90,6 +92,7 @@ struct ControllerImpl final : Controller
 struct ControllerManagerImpl final : ControllerManager
 {
     std::vector<ControllerImpl*> controllers;
+    int64_t releaseWork = 0;
 };
 
 inline ControllerImpl& Impl(Controller* controller) { return *static_cast<ControllerImpl*>(controller); }
@@ -607,7 +610,7 @@ Controller* ControllerManager::CreateController(Scene* scene, const CapsuleContr
     controller->desc = desc;
     controller->position = controller->filtered = ToBullet(desc.position);
     controller->sweepShape.reset(new btCapsuleShape(desc.radius, desc.height));
-    Impl(this).controllers.push_back(controller);
+    AddToPlacedList(Impl(this).controllers, controller, &ControllerImpl::managerIndex);
     return controller;
 }
 
@@ -622,8 +625,13 @@ void ControllerManager::ReleaseController(Controller* handle)
         KIT_ERROR(kErrorInvalidOperation, "ControllerManager::ReleaseController: called from the controller's own move.");
         return;
     }
-    manager.controllers.erase(std::remove(manager.controllers.begin(), manager.controllers.end(), controller),
-                              manager.controllers.end());
+    if (controller->manager != &manager)
+    {
+        KIT_ERROR(kErrorInvalidOperation, "ControllerManager::ReleaseController: not a controller of this manager.");
+        return;
+    }
+    RemoveFromPlacedList(manager.controllers, controller, &ControllerImpl::managerIndex);
+    ++manager.releaseWork;
     // The scene may have gone first (physics clean-up releases scenes).
     const SdkImpl* sdk = GetSdkImpl();
     if (sdk != nullptr && std::find(sdk->scenes.begin(), sdk->scenes.end(), controller->scene) != sdk->scenes.end())
@@ -634,6 +642,11 @@ void ControllerManager::ReleaseController(Controller* handle)
 int ControllerManager::GetControllerCount() const
 {
     return int(Impl(this).controllers.size());
+}
+
+int64_t ControllerManager::GetReleaseWork() const
+{
+    return Impl(this).releaseWork;
 }
 
 void ControllerManager::UpdateControllers()

@@ -364,6 +364,13 @@ struct ActorImpl final : Actor, PoolAllocated<ActorImpl>
 // moving, wait until the broadphase is next asked anything and then join in
 // a scattered order, each as Bullet would have joined it (a moving one
 // searching both sets for its pairs).
+//
+// A body of no collider (an empty compound) has nothing to meet, yet its
+// bounds are a point at its place: thousands falling together at one place
+// made a tree of coincident leaves that each step's move walked, the square
+// of their count. Such an object stays out of both sets (bare) for as long
+// as it meets nothing: it joins as any new object once it gains a collider,
+// and leaves the tree, with its pairs, when it loses its last one.
 // Bullet's pair cache, bounding the pairs of piles, knowing each proxy's
 // partners. Each overlapping pair carries its contact manifold and solver
 // rows, some 2 KB: bodies piled at one point make every two of them a pair,
@@ -891,6 +898,11 @@ private:
     void JoinMovingSet(btDbvtProxy* proxy);
     // Gives the proxy its leaf in the set and puts it on the stage's list.
     void InsertLeaf(btDbvtProxy* proxy, int set, int stage);
+    // Bare objects (see above): one out of the tree that gained a collider
+    // waits to join; one in it that lost its last leaves it, pairs and all.
+    void JoinIfClothed(btDbvtProxy* proxy);
+    void LeaveBare(btDbvtProxy* proxy, btDispatcher* dispatcher);
+    void Wait(btDbvtProxy* proxy) const;
     void SetMovingAabb(btDbvtProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                        btDispatcher* dispatcher);
     // Offers the cache the proxy's pair with each leaf of the sets that its
@@ -953,6 +965,8 @@ private:
     // Proxies not yet in the tree (no leaf), and where each is listed.
     mutable std::vector<btDbvtProxy*> m_Waiting;
     mutable std::unordered_map<const btDbvtProxy*, size_t> m_WaitingIndex;
+    // Proxies of objects that meet nothing, kept out of the tree.
+    mutable std::unordered_set<const btDbvtProxy*> m_Bare;
     // A search's leaves met and the nodes left to walk, kept between searches.
     std::vector<btDbvtProxy*> m_Met;
     std::vector<const btDbvtNode*> m_Walk;
@@ -981,6 +995,25 @@ private:
 // balanced tree (one level per doubling). Which child is which means
 // nothing else to the tree.
 void TurnTiesAside(btDbvtNode* insertedLeaf);
+
+// Lists whose items each keep their own place in the list (place is the
+// item's member holding it): an item joins at the end and leaves with the
+// last taking its place, so taking a list apart in any order costs its
+// items. Nothing walks these lists in an order that means anything.
+template <class Item> void AddToPlacedList(std::vector<Item*>& list, Item* item, int Item::*place)
+{
+    item->*place = static_cast<int>(list.size());
+    list.push_back(item);
+}
+
+template <class Item> void RemoveFromPlacedList(std::vector<Item*>& list, Item* item, int Item::*place)
+{
+    Item* last = list.back();
+    list[item->*place] = last;
+    last->*place = item->*place;
+    list.pop_back();
+    item->*place = -1;
+}
 
 // Calls visit(i) once for each i below count, in a scattered order: a fixed
 // stride through them (about 0.618 of the count, prime to it), so that items

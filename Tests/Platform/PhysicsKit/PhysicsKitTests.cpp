@@ -1774,6 +1774,112 @@ TEST_F(PhysicsKitTest, AReportThatMovesItsControllerAgainStillCannotReleaseIt)
     manager->Release();
 }
 
+// Controllers released one by one (a level change destroying many): each
+// release costs one place of the manager's list in any order, the rest
+// still move and update, and another manager's release is refused.
+TEST_F(PhysicsKitTest, ControllersReleasedInAnyOrderEachCostOnePlace)
+{
+    constexpr int kCount = 64;
+    const struct
+    {
+        const char* order;
+        std::function<int(int)> nth; // the nth controller released
+    } orders[] = {
+        {"made", [](int n) { return n; }},
+        {"reversed", [](int n) { return kCount - 1 - n; }},
+        {"scattered", [](int n) { return n * 37 % kCount; }},
+    };
+    for (const auto& testCase : orders)
+    {
+        ControllerManager* manager = ControllerManager::Create();
+        ControllerManager* other = ControllerManager::Create();
+        std::vector<Controller*> controllers;
+        for (int index = 0; index < kCount; ++index)
+        {
+            CapsuleControllerDesc desc;
+            desc.position.x = 2.0 * index;
+            desc.position.y = 1.1;
+            desc.radius = 0.5f;
+            desc.height = 1.0f;
+            controllers.push_back(manager->CreateController(m_Scene, desc));
+            ASSERT_NE(nullptr, controllers.back());
+        }
+        m_Errors.errors.clear();
+        other->ReleaseController(controllers[0]);
+        EXPECT_EQ(1u, m_Errors.errors.size()) << testCase.order << ": not the other manager's";
+        EXPECT_EQ(kCount, manager->GetControllerCount()) << testCase.order;
+
+        std::set<int> released;
+        for (int n = 0; n < kCount / 2; ++n)
+        {
+            released.insert(testCase.nth(n));
+            manager->ReleaseController(controllers[testCase.nth(n)]);
+        }
+        EXPECT_EQ(kCount / 2, manager->GetReleaseWork()) << testCase.order;
+        ASSERT_EQ(kCount / 2, manager->GetControllerCount()) << testCase.order;
+        int stale = 0;
+        for (int index = 0; index < kCount; ++index)
+        {
+            if (released.count(index) == 0)
+            {
+                controllers[index]->SetPosition(ExtendedVec3{2.0 * index, 5.0, 0.0});
+                stale += controllers[index]->GetFilteredPosition().y == 5.0 ? 1 : 0;
+            }
+        }
+        manager->UpdateControllers();
+        for (int index = 0; index < kCount; ++index)
+            stale += released.count(index) == 0 && controllers[index]->GetFilteredPosition().y != 5.0 ? 1 : 0;
+        EXPECT_EQ(0, stale) << testCase.order << ": each left is updated";
+        manager->Release();
+        other->Release();
+        EXPECT_EQ(0, m_Scene->GetActorCount()) << testCase.order;
+        EXPECT_EQ(1u, m_Errors.errors.size()) << testCase.order << ": nothing else refused";
+    }
+}
+
+// Bodies of no collider (a stored game object listing many rigid bodies)
+// falling together at one place meet nothing, so the broadphase searches
+// nothing for them, however many; one that gains a collider at run time
+// (its only one at its centre, or one off it) lands on the floor, and once
+// it loses it falls through again.
+TEST_F(PhysicsKitTest, BodiesOfNoColliderCostTheBroadphaseNothingUntilTheyGainOne)
+{
+    MakeFloor();
+    std::vector<Actor*> bare;
+    for (int i = 0; i < 200; ++i)
+        bare.push_back(MakeActor({}, Vector3f(0, 2, 0), true));
+    Run(1);
+    const int64_t before = m_Scene->GetBroadphaseWork();
+    Run(5);
+    EXPECT_EQ(0, m_Scene->GetBroadphaseWork() - before) << "200 bodies of no collider at one place";
+
+    const Vector3f offsets[] = {Vector3f(0, 0, 0), Vector3f(0.3f, 0, 0)};
+    std::vector<Shape*> gained;
+    for (int i = 0; i < 2; ++i)
+    {
+        bare[i]->SetGlobalPosition(Vector3f(3.0f * float(i + 1), 2, 0));
+        bare[i]->SetLinearVelocity(Vector3f(0, 0, 0));
+        gained.push_back(bare[i]->CreateShape(Sphere(0.5f, offsets[i])));
+        ASSERT_NE(nullptr, gained.back());
+    }
+    Run(100);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NEAR(0.5f, bare[i]->GetGlobalPose().position.y, 0.05f) << "gained a sphere at offset " << i;
+    EXPECT_LT(bare[2]->GetGlobalPose().position.y, -1.0f) << "still of no collider";
+
+    for (int i = 0; i < 2; ++i)
+    {
+        bare[i]->ReleaseShape(gained[i]);
+        bare[i]->WakeUp(0.4f); // a resting body losing its collider is not woken by it
+    }
+    const int64_t beforeLoss = m_Scene->GetBroadphaseWork();
+    Run(50);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_LT(bare[i]->GetGlobalPose().position.y, -1.0f) << "lost its sphere at offset " << i;
+    EXPECT_EQ(0, m_Scene->GetBroadphaseWork() - beforeLoss) << "all 200 of no collider again";
+    EXPECT_TRUE(m_Errors.errors.empty());
+}
+
 // Springs, targets and forces past what the kit's floats carry are refused
 // with one error each and change nothing; a heavy body takes forces that
 // move it; the scene stays finite through steps that follow.
