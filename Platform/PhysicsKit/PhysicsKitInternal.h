@@ -453,14 +453,18 @@ public:
     static constexpr int64_t kNodesPerTriangle = 64;
 
     // A moving object tests this many triangles (and their nodes) a step
-    // of its own, across all its pairs, before it draws on the budget: a
-    // crate on a mesh ground tests some 70, so honest bodies are never cut,
-    // however many, and a pile elsewhere spends only what it tests past its
-    // bodies' shares. A share is a moving object's, not a pair's: a body
-    // over a thousand mesh colliders at one place has one, so the step's
-    // shares stay in proportion to the bodies stored, whatever lies under
-    // them.
-    static constexpr int64_t kFreeTrianglesPerBody = 128;
+    // of its own for each of its colliders, up to a most, across all its
+    // pairs, before it draws on the budget: a crate on a mesh ground tests
+    // some 70, a plank of twenty colliders landing on cells of an eighth of
+    // a unit some 1,250, so honest bodies are never cut, however many, and
+    // a pile elsewhere spends only what it tests past its bodies' shares. A
+    // share is a moving object's, not a pair's: a body over a thousand mesh
+    // colliders at one place has one, and a body of a thousand colliders
+    // has the most, so the step's shares stay in proportion to the bodies
+    // stored, whatever lies under them or however many colliders each
+    // lists.
+    static constexpr int64_t kFreeTrianglesPerCollider = 128;
+    static constexpr int64_t kFreeTrianglesPerBody = 4096;
 
     void BeginStep();
     void EndStep();
@@ -498,9 +502,12 @@ private:
     // What a moving object has left of its share this step.
     struct Share
     {
-        int64_t triangles = kFreeTrianglesPerBody;
-        int64_t nodes = kFreeTrianglesPerBody * kNodesPerTriangle;
+        int64_t triangles = 0;
+        int64_t nodes = 0;
     };
+    // A moving object's whole share: in proportion to its colliders (the
+    // children of its compound), up to the most.
+    static Share ShareOf(const btCollisionObject& owner);
     // The pair being walked and what its moving object has left, written
     // back to that object's share when another pair begins.
     struct PairShare

@@ -81,6 +81,17 @@ void TriangleMeter::KeepShare()
     kept.nodes = m_Share.nodes;
 }
 
+TriangleMeter::Share TriangleMeter::ShareOf(const btCollisionObject& owner)
+{
+    const btCollisionShape& shape = *owner.getCollisionShape();
+    const int64_t colliders =
+        shape.isCompound() ? static_cast<const btCompoundShape&>(shape).getNumChildShapes() : int64_t(1);
+    Share share;
+    share.triangles = std::min(kFreeTrianglesPerBody, kFreeTrianglesPerCollider * colliders);
+    share.nodes = share.triangles * kNodesPerTriangle;
+    return share;
+}
+
 void TriangleMeter::BeginPair(const btCollisionObject* objectA, const btCollisionObject* objectB)
 {
     if (objectA != nullptr && objectA == m_Share.objects[0] && objectB == m_Share.objects[1])
@@ -91,10 +102,12 @@ void TriangleMeter::BeginPair(const btCollisionObject* objectA, const btCollisio
         return;
     m_Share.objects[0] = objectA;
     m_Share.objects[1] = objectB;
-    m_Share.owner = !objectA->isStaticObject() ? objectA : !objectB->isStaticObject() ? objectB : nullptr;
-    if (m_Share.owner == nullptr)
+    const btCollisionObject* owner =
+        !objectA->isStaticObject() ? objectA : !objectB->isStaticObject() ? objectB : nullptr;
+    m_Share.owner = owner;
+    if (owner == nullptr)
         return;
-    const Share& share = m_Shares[m_Share.owner];
+    const Share& share = m_Shares.try_emplace(owner, ShareOf(*owner)).first->second;
     m_Share.triangles = share.triangles;
     m_Share.nodes = share.nodes;
 }
