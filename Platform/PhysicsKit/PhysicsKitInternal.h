@@ -677,7 +677,7 @@ private:
     // Draws one pair on the actor's own allowance; false once it is spent.
     bool DrawOwn(const void* actor, int64_t colliders);
     // Counts `amount` first to the pair of actors' free ones, then to the
-    // step's extra; false, noted, where the extra would pass its limit.
+    // step's extra; false where the extra would pass its limit.
     bool Count(int64_t amount, int64_t& ofPair, int64_t freeOfPair, int64_t& extra, int64_t extraLimit);
 
     // Pairs past their actor pair's first few, and those of them drawn on
@@ -689,7 +689,19 @@ private:
     int64_t m_Held = 0;
     int64_t m_StepsCut = 0;
     bool m_Running = false;
-    bool m_LeftOut = false;
+    // What a step cut first, which its error names: an honest block of
+    // many bodies touching spends the pairs' budget as a pile at one place
+    // does, so the error says what was left out, not where.
+    enum class Cut
+    {
+        kNone,
+        kPairs,
+        kNodes,
+        kRefused,
+    };
+    static const char* MessageOf(Cut cut);
+    void NoteCut(Cut cut);
+    Cut m_Cut = Cut::kNone;
     const void* m_LastActors[2] = {nullptr, nullptr};
     int m_PairsOfLastActors = 0;
     int64_t m_NodesOfLastActors = 0;

@@ -1286,10 +1286,26 @@ TEST_F(KitBudgetTest, HeapedCratesHoldChildPairsInProportionToTheirCount)
     Run(1);
     const int64_t perCrate = ChildPairMeter::kFreePairsPerActor + 8 * ChildPairMeter::kOwnPairsPerCollider;
     EXPECT_LE(scene->GetChildPairsHeldLastStep(), (heaped + 18) * perCrate + ChildPairMeter::kExtraPairsPerStep);
-    EXPECT_EQ(1u, errors.Count("pairs (or refuses by layer) more colliders"));
+    EXPECT_EQ(1u, errors.Count("makes more pairs of colliders of touching bodies"));
     Run(50);
     for (size_t i = 0; i < block.size(); ++i)
         EXPECT_NEAR(0.5f + float(i / 9), block[i]->GetGlobalPose().position.y, 0.02f) << "crate " << i;
+}
+
+// A block of ten by ten by ten crates of eight packed face to face on a
+// floor, each inner crate touching 26: an honest scene whose many touching
+// bodies pass the step's budget of child pairs. The error says what was cut,
+// and claims no colliders heaped at one place, since none are.
+TEST_F(KitBudgetTest, ABlockOfCratesPastThePairsBudgetIsNotCalledAHeap)
+{
+    ASSERT_NE(nullptr, FixedBox(Vector3f(100.0f, 0.5f, 100.0f), Vector3f(0.0f, -0.5f, 0.0f)));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_NE(nullptr, CrateOfEight(*scene, Vector3f(float(i % 10), 0.5f + float(i / 100), float(i / 10 % 10))));
+    for (int step = 0; step < 100 && errors.errors.empty(); ++step)
+        Run(1);
+    EXPECT_EQ(1u, errors.Count("makes more pairs of colliders of touching bodies")) << "the block passes the budget";
+    EXPECT_EQ(0u, errors.Count("one place"));
+    EXPECT_EQ(1u, errors.errors.size());
 }
 
 // An honest trigger zone sliding along a mesh floor enters it once and never
