@@ -460,14 +460,18 @@ public:
     static constexpr int64_t kNodesPerTriangle = 64;
 
     // A moving object tests this many triangles (and their nodes) a step
-    // of its own, across all its pairs, before it draws on the budget: a
-    // crate on a mesh ground tests some 70, so honest bodies are never cut,
-    // however many, and a pile elsewhere spends only what it tests past its
-    // bodies' shares. A share is a moving object's, not a pair's: a body
-    // over a thousand mesh colliders at one place has one, so the step's
-    // shares stay in proportion to the bodies stored, whatever lies under
-    // them.
-    static constexpr int64_t kFreeTrianglesPerBody = 128;
+    // of its own for each of its colliders, up to a most, across all its
+    // pairs, before it draws on the budget: a crate on a mesh ground tests
+    // some 70, a plank of twenty colliders landing on cells of an eighth of
+    // a unit some 1,250, so honest bodies are never cut, however many, and
+    // a pile elsewhere spends only what it tests past its bodies' shares. A
+    // share is a moving object's, not a pair's: a body over a thousand mesh
+    // colliders at one place has one, and a body of a thousand colliders
+    // has the most, so the step's shares stay in proportion to the bodies
+    // stored, whatever lies under them or however many colliders each
+    // lists.
+    static constexpr int64_t kFreeTrianglesPerCollider = 128;
+    static constexpr int64_t kFreeTrianglesPerBody = 4096;
 
     void BeginStep();
     void EndStep();
@@ -505,9 +509,12 @@ private:
     // What a moving object has left of its share this step.
     struct Share
     {
-        int64_t triangles = kFreeTrianglesPerBody;
-        int64_t nodes = kFreeTrianglesPerBody * kNodesPerTriangle;
+        int64_t triangles = 0;
+        int64_t nodes = 0;
     };
+    // A moving object's whole share: in proportion to its colliders (the
+    // children of its compound), up to the most.
+    static Share ShareOf(const btCollisionObject& owner);
     // The pair being walked and what its moving object has left, written
     // back to that object's share when another pair begins.
     struct PairShare
@@ -677,7 +684,7 @@ private:
     // Draws one pair on the actor's own allowance; false once it is spent.
     bool DrawOwn(const void* actor, int64_t colliders);
     // Counts `amount` first to the pair of actors' free ones, then to the
-    // step's extra; false, noted, where the extra would pass its limit.
+    // step's extra; false where the extra would pass its limit.
     bool Count(int64_t amount, int64_t& ofPair, int64_t freeOfPair, int64_t& extra, int64_t extraLimit);
 
     // Pairs past their actor pair's first few, and those of them drawn on
@@ -689,7 +696,19 @@ private:
     int64_t m_Held = 0;
     int64_t m_StepsCut = 0;
     bool m_Running = false;
-    bool m_LeftOut = false;
+    // What a step cut first, which its error names: an honest block of
+    // many bodies touching spends the pairs' budget as a pile at one place
+    // does, so the error says what was left out, not where.
+    enum class Cut
+    {
+        kNone,
+        kPairs,
+        kNodes,
+        kRefused,
+    };
+    static const char* MessageOf(Cut cut);
+    void NoteCut(Cut cut);
+    Cut m_Cut = Cut::kNone;
     const void* m_LastActors[2] = {nullptr, nullptr};
     int m_PairsOfLastActors = 0;
     int64_t m_NodesOfLastActors = 0;

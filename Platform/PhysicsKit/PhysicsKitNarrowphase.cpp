@@ -81,6 +81,17 @@ void TriangleMeter::KeepShare()
     kept.nodes = m_Share.nodes;
 }
 
+TriangleMeter::Share TriangleMeter::ShareOf(const btCollisionObject& owner)
+{
+    const btCollisionShape& shape = *owner.getCollisionShape();
+    const int64_t colliders =
+        shape.isCompound() ? static_cast<const btCompoundShape&>(shape).getNumChildShapes() : int64_t(1);
+    Share share;
+    share.triangles = std::min(kFreeTrianglesPerBody, kFreeTrianglesPerCollider * colliders);
+    share.nodes = share.triangles * kNodesPerTriangle;
+    return share;
+}
+
 void TriangleMeter::BeginPair(const btCollisionObject* objectA, const btCollisionObject* objectB)
 {
     if (objectA != nullptr && objectA == m_Share.objects[0] && objectB == m_Share.objects[1])
@@ -91,10 +102,12 @@ void TriangleMeter::BeginPair(const btCollisionObject* objectA, const btCollisio
         return;
     m_Share.objects[0] = objectA;
     m_Share.objects[1] = objectB;
-    m_Share.owner = !objectA->isStaticObject() ? objectA : !objectB->isStaticObject() ? objectB : nullptr;
-    if (m_Share.owner == nullptr)
+    const btCollisionObject* owner =
+        !objectA->isStaticObject() ? objectA : !objectB->isStaticObject() ? objectB : nullptr;
+    m_Share.owner = owner;
+    if (owner == nullptr)
         return;
-    const Share& share = m_Shares[m_Share.owner];
+    const Share& share = m_Shares.try_emplace(owner, ShareOf(*owner)).first->second;
     m_Share.triangles = share.triangles;
     m_Share.nodes = share.nodes;
 }
@@ -169,7 +182,7 @@ void ChildPairMeter::BeginStep()
     m_ExtraNodes = 0;
     m_ExtraRefused = 0;
     m_Held = 0;
-    m_LeftOut = false;
+    m_Cut = Cut::kNone;
     m_Running = true;
     m_LastActors[0] = m_LastActors[1] = nullptr;
     m_PairsOfLastActors = 0;
@@ -180,9 +193,29 @@ void ChildPairMeter::BeginStep()
 void ChildPairMeter::EndStep()
 {
     m_Running = false;
-    ErrOnFirstCut(m_LeftOut, m_StepsCut,
-                  "Physics contact budget exceeded: a step pairs (or refuses by layer) more colliders of touching bodies than a scene "
-                  "allows (many colliders of two bodies overlap at one place); the pairs past it are left out");
+    ErrOnFirstCut(m_Cut != Cut::kNone, m_StepsCut, MessageOf(m_Cut));
+}
+
+const char* ChildPairMeter::MessageOf(Cut cut)
+{
+    switch (cut)
+    {
+    case Cut::kNodes:
+        return "Physics contact budget exceeded: a step walks more of touching bodies' collider trees than a scene "
+               "allows; the pairs of colliders past it are left out";
+    case Cut::kRefused:
+        return "Physics contact budget exceeded: a step refuses by layer more pairs of colliders of touching bodies "
+               "than a scene allows; the pairs past it are left out";
+    default:
+        return "Physics contact budget exceeded: a step makes more pairs of colliders of touching bodies than a "
+               "scene allows past each two bodies' first few and each body's own; the pairs past it are left out";
+    }
+}
+
+void ChildPairMeter::NoteCut(Cut cut)
+{
+    if (m_Cut == Cut::kNone)
+        m_Cut = cut;
 }
 
 void ChildPairMeter::Meet(const void* actorA, const void* actorB)
@@ -234,7 +267,7 @@ bool ChildPairMeter::Charge(const void* actorA, int64_t collidersA, const void* 
     const bool own = DrawOwn(actorA, collidersA) || DrawOwn(actorB, collidersB);
     if (!own && m_Extra - m_ExtraOwn >= kExtraPairsPerStep)
     {
-        m_LeftOut = true;
+        NoteCut(Cut::kPairs);
         return false;
     }
     m_ExtraOwn += own ? 1 : 0;
@@ -249,10 +282,7 @@ bool ChildPairMeter::Count(int64_t amount, int64_t& ofPair, int64_t freeOfPair, 
     if (amount == free)
         return true;
     if (extra + amount - free > extraLimit)
-    {
-        m_LeftOut = true;
         return false;
-    }
     extra += amount - free;
     return true;
 }
@@ -262,7 +292,10 @@ bool ChildPairMeter::ChargeNodes(const void* actorA, const void* actorB, int64_t
     if (!m_Running)
         return true;
     Meet(actorA, actorB);
-    return Count(nodes, m_NodesOfLastActors, kFreeNodesPerActorPair, m_ExtraNodes, kExtraPairsPerStep * kNodesPerPair);
+    if (Count(nodes, m_NodesOfLastActors, kFreeNodesPerActorPair, m_ExtraNodes, kExtraPairsPerStep * kNodesPerPair))
+        return true;
+    NoteCut(Cut::kNodes);
+    return false;
 }
 
 bool ChildPairMeter::ChargeRefused(const void* actorA, int64_t collidersA, const void* actorB, int64_t collidersB)
@@ -272,7 +305,7 @@ bool ChildPairMeter::ChargeRefused(const void* actorA, int64_t collidersA, const
         return true;
     if (m_ExtraRefused >= kExtraRefusedPerStep)
     {
-        m_LeftOut = true;
+        NoteCut(Cut::kRefused);
         return false;
     }
     ++m_ExtraRefused;

@@ -63,14 +63,23 @@ Actor* BodyOfBoxes(Scene& scene, const Vector3f& halfExtents, const std::vector<
     return scene.CreateActor(desc);
 }
 
+// The offsets of `columns` x `rows` colliders half a unit apart in x and z,
+// centred on the body's origin.
+std::vector<Vector3f> HalfAUnitApart(int columns, int rows)
+{
+    std::vector<Vector3f> offsets;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            offsets.push_back(Vector3f(0.5f * float(c) - 0.25f * float(columns - 1), 0,
+                                       0.5f * float(r) - 0.25f * float(rows - 1)));
+    return offsets;
+}
+
 // A plank of twenty box colliders in a row, 10 units long, lying on the
 // floor at y 0.
 Actor* Plank(Scene& scene)
 {
-    std::vector<Vector3f> offsets;
-    for (int i = 0; i < 20; ++i)
-        offsets.push_back(Vector3f(0.5f * float(i) - 4.75f, 0, 0));
-    return BodyOfBoxes(scene, Vector3f(0.25f, 0.1f, 0.25f), offsets, Vector3f(0, 0.1f, 0));
+    return BodyOfBoxes(scene, Vector3f(0.25f, 0.1f, 0.25f), HalfAUnitApart(20, 1), Vector3f(0, 0.1f, 0));
 }
 
 // A crate of eight half-unit boxes in a 2 x 2 x 2 block, its centre at the
@@ -161,6 +170,13 @@ TriangleMesh* FlatGridMesh(int cells, float side, const Vector3f& corner)
             triangles.insert(triangles.end(), {at, at + 1, at + row, at + 1, at + row + 1, at + row});
         }
     return CookedTriangleMesh(points, triangles);
+}
+
+// A fine mesh floor: 320 x 320 cells of an eighth of a unit, 204,800
+// triangles, 40 units across, centred on the origin.
+TriangleMesh* FineFloorMesh()
+{
+    return FlatGridMesh(320, 40.0f, Vector3f(-20.0f, 0.0f, -20.0f));
 }
 
 // A static actor of one shape, its frame at the place given.
@@ -864,7 +880,7 @@ TEST_F(ProbeTest, DISABLED_BlockOfPackedCrates)
 TEST_F(ProbeTest, DISABLED_PlanksOnAFineMesh)
 {
     // 320 x 320 cells of an eighth of a unit: 204,800 triangles, 40 units across.
-    TriangleMesh* mesh = FlatGridMesh(320, 40.0f, Vector3f(-20.0f, 0.0f, -20.0f));
+    TriangleMesh* mesh = FineFloorMesh();
     ASSERT_NE(nullptr, mesh);
     for (float drop : {0.0f, 1.0f})
         for (int count : {1, 16, 32, 64, 128, 256})
@@ -876,10 +892,7 @@ TEST_F(ProbeTest, DISABLED_PlanksOnAFineMesh)
             {
                 // Four columns of planks 10 units long, rows 0.6 apart.
                 const Vector3f at(-15.0f + 10.0f * float(i % 4), 0.1f + drop, -19.5f + 0.6f * float(i / 4));
-                std::vector<Vector3f> offsets;
-                for (int c = 0; c < 20; ++c)
-                    offsets.push_back(Vector3f(0.5f * float(c) - 4.75f, 0, 0));
-                planks.push_back(BodyOfBoxes(*scene, Vector3f(0.25f, 0.1f, 0.25f), offsets, at));
+                planks.push_back(BodyOfBoxes(*scene, Vector3f(0.25f, 0.1f, 0.25f), HalfAUnitApart(20, 1), at));
                 ASSERT_NE(nullptr, planks.back());
             }
             double stepping = 0.0;
@@ -1081,7 +1094,7 @@ struct ZonesOnFloor final : TriggerReport
 TEST_F(ProbeTest, DISABLED_CompoundZonesSlidingOnAFineMesh)
 {
     // 320 x 320 cells of an eighth of a unit: 204,800 triangles.
-    TriangleMesh* mesh = FlatGridMesh(320, 40.0f, Vector3f(-20.0f, 0.0f, -20.0f));
+    TriangleMesh* mesh = FineFloorMesh();
     ASSERT_NE(nullptr, mesh);
     for (int count : {1, 64, 256, 1024})
     {
@@ -1179,11 +1192,9 @@ TEST_F(ProbeTest, DISABLED_BodiesAtTheirCapHeapedAtOnePlace)
 // rests at y 0.1, heap or none.
 TEST_F(ProbeTest, DISABLED_PlankDroppedOntoAMeshBesideAHeap)
 {
-    TriangleMesh* mesh = FlatGridMesh(320, 40.0f, Vector3f(-20.0f, 0.0f, -20.0f));
+    TriangleMesh* mesh = FineFloorMesh();
     ASSERT_NE(nullptr, mesh);
-    std::vector<Vector3f> offsets;
-    for (int c = 0; c < 20; ++c)
-        offsets.push_back(Vector3f(0.5f * float(c) - 4.75f, 0, 0));
+    const std::vector<Vector3f> offsets = HalfAUnitApart(20, 1);
     for (bool heapOfPlanks : {false, true})
     for (int crates : {0, 64, 128, 512})
         for (bool heapFirst : {true, false})
@@ -1275,10 +1286,26 @@ TEST_F(KitBudgetTest, HeapedCratesHoldChildPairsInProportionToTheirCount)
     Run(1);
     const int64_t perCrate = ChildPairMeter::kFreePairsPerActor + 8 * ChildPairMeter::kOwnPairsPerCollider;
     EXPECT_LE(scene->GetChildPairsHeldLastStep(), (heaped + 18) * perCrate + ChildPairMeter::kExtraPairsPerStep);
-    EXPECT_EQ(1u, errors.Count("pairs (or refuses by layer) more colliders"));
+    EXPECT_EQ(1u, errors.Count("makes more pairs of colliders of touching bodies"));
     Run(50);
     for (size_t i = 0; i < block.size(); ++i)
         EXPECT_NEAR(0.5f + float(i / 9), block[i]->GetGlobalPose().position.y, 0.02f) << "crate " << i;
+}
+
+// A block of ten by ten by ten crates of eight packed face to face on a
+// floor, each inner crate touching 26: an honest scene whose many touching
+// bodies pass the step's budget of child pairs. The error says what was cut,
+// and claims no colliders heaped at one place, since none are.
+TEST_F(KitBudgetTest, ABlockOfCratesPastThePairsBudgetIsNotCalledAHeap)
+{
+    ASSERT_NE(nullptr, FixedBox(Vector3f(100.0f, 0.5f, 100.0f), Vector3f(0.0f, -0.5f, 0.0f)));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_NE(nullptr, CrateOfEight(*scene, Vector3f(float(i % 10), 0.5f + float(i / 100), float(i / 10 % 10))));
+    for (int step = 0; step < 100 && errors.errors.empty(); ++step)
+        Run(1);
+    EXPECT_EQ(1u, errors.Count("makes more pairs of colliders of touching bodies")) << "the block passes the budget";
+    EXPECT_EQ(0u, errors.Count("one place"));
+    EXPECT_EQ(1u, errors.errors.size());
 }
 
 // An honest trigger zone sliding along a mesh floor enters it once and never
@@ -1567,18 +1594,15 @@ TEST_F(KitBudgetTest, AContactReportPlacesEachPointWithItsCollidersByKey)
 }
 
 // Sixty-four honest planks of twenty colliders, apart in rows, dropped a
-// metre onto one fine mesh floor: each tests more triangles than its own
-// share while it lands, and together they pass the step's budget, whose
-// cut leaves contacts out and lets planks through the floor. Disabled: it
-// fails on the kit as it stands (35 of 64 below y 0.05, 9 through).
-TEST_F(KitBudgetTest, DISABLED_PlanksDroppedOntoAFineMeshAllLand)
+// metre onto one fine mesh floor: each tests some 1,250 triangles a step
+// while it lands, which a share of one collider's would leave to the step's
+// budget, whose cut leaves contacts out and lets planks through the floor.
+TEST_F(KitBudgetTest, PlanksDroppedOntoAFineMeshAllLand)
 {
-    TriangleMesh* mesh = FlatGridMesh(320, 40.0f, Vector3f(-20.0f, 0.0f, -20.0f));
+    TriangleMesh* mesh = FineFloorMesh();
     ASSERT_NE(nullptr, mesh);
     ASSERT_NE(nullptr, MeshGround(*scene, mesh));
-    std::vector<Vector3f> offsets;
-    for (int c = 0; c < 20; ++c)
-        offsets.push_back(Vector3f(0.5f * float(c) - 4.75f, 0, 0));
+    const std::vector<Vector3f> offsets = HalfAUnitApart(20, 1);
     std::vector<Actor*> planks;
     for (int i = 0; i < 64; ++i)
     {
@@ -1590,6 +1614,29 @@ TEST_F(KitBudgetTest, DISABLED_PlanksDroppedOntoAFineMeshAllLand)
     for (size_t i = 0; i < planks.size(); ++i)
         EXPECT_NEAR(0.1f, planks[i]->GetGlobalPose().position.y, 0.02f) << "plank " << i;
     EXPECT_EQ(0u, errors.errors.size());
+    ReplaceScene();
+    ReleaseTriangleMesh(mesh);
+}
+
+// Bodies of many colliders lying flat on a fine mesh, each of whose
+// colliders tests more triangles than a collider's share: each body's own
+// share stops at the most, however many colliders it lists, so the step
+// tests no more than the bodies' most and the budget, with one error.
+TEST_F(KitBudgetTest, TrianglesOfBodiesOfManyCollidersStopAtTheirMost)
+{
+    TriangleMesh* mesh = FineFloorMesh();
+    ASSERT_NE(nullptr, mesh);
+    ASSERT_NE(nullptr, MeshGround(*scene, mesh));
+    const std::vector<Vector3f> offsets = HalfAUnitApart(16, 16);
+    const int bodies = 8;
+    for (int i = 0; i < bodies; ++i)
+        ASSERT_NE(nullptr, BodyOfBoxes(*scene, Vector3f(0.25f, 0.1f, 0.25f), offsets,
+                                       Vector3f(-15.0f + 10.0f * float(i % 4), 0.1f, -10.0f + 10.0f * float(i / 4))));
+    Run(2);
+    EXPECT_LE(scene->GetTrianglesTestedLastStep(),
+              bodies * TriangleMeter::kFreeTrianglesPerBody + TriangleMeter::kTrianglesPerStep);
+    EXPECT_GT(scene->GetTrianglesTestedLastStep(), TriangleMeter::kTrianglesPerStep) << "past the budget";
+    EXPECT_EQ(1u, errors.Count("Physics contact budget exceeded"));
     ReplaceScene();
     ReleaseTriangleMesh(mesh);
 }
