@@ -663,11 +663,6 @@ void ExitAsAScriptAsks(int32_t status)
 // How long the threads the quit stops have to end.
 const long long kThreadsAtQuitMs = 2000;
 
-// At quit, before anything is torn down: a thread a script started that
-// still runs, and a pool worker in a work item, is aborted where it runs,
-// and ends at its next engine entry in any case. A worker waiting for work
-// is left to the runtime's own clean-up. Returns whether every one ended
-// within the grace; logged once.
 // Aborts each thread `list` names, again every few milliseconds (a thread
 // may take an abort back), until it names none or the quit's share for
 // threads ran out; returns those it still names.
@@ -685,6 +680,11 @@ ThreadsToStop StopUntilEnded(ThreadsToStop (*list)())
     return running;
 }
 
+// At quit, before anything is torn down: a thread a script started that
+// still runs, and a pool worker in a work item, is aborted where it runs,
+// and ends at its next engine entry in any case. A worker waiting for work
+// is left until the runtime shuts down (EndPoolThreadsBeforeCleanup).
+// Returns whether every one ended within the grace; logged once.
 bool StopThreadsAtQuit()
 {
     const ThreadsToStop atFirst = ThreadsTheQuitStops();
@@ -737,9 +737,8 @@ ThreadsToStop PoolThreadsStillUp()
 // pool's threads, those waiting for work included, are aborted here and
 // must end within the quit's share for threads. The runtime's clean-up
 // aborts them itself and then waits for each without a limit, yet a worker
-// whose abort was requested before it began waiting for work (the quit's
-// stop reaching it just as its work item ended, while the pool still grew)
-// is not woken by a later abort and waits out its own pause of up to a
+// whose abort was requested before it began waiting for work (seen while
+// the pool still grew workers at the quit) is not woken by a later abort and waits out its own pause of up to a
 // minute. Returns whether every one ended; logged once if not.
 bool EndPoolThreadsBeforeCleanup()
 {
