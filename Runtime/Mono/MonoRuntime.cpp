@@ -663,25 +663,35 @@ void ExitAsAScriptAsks(int32_t status)
 // How long the threads the quit stops have to end.
 const long long kThreadsAtQuitMs = 2000;
 
-// At quit, before anything is torn down: a thread a script started that
-// still runs, and a pool worker in a work item, is aborted where it runs,
-// and ends at its next engine entry in any case. A worker waiting for work
-// is left to the runtime's own clean-up. Returns whether every one ended
-// within the grace; logged once.
-bool StopThreadsAtQuit()
+// Aborts each thread `list` names, again every few milliseconds (a thread
+// may take an abort back), until it names none or the quit's share for
+// threads ran out; returns those it still names.
+ThreadsToStop StopUntilEnded(ThreadsToStop (*list)())
 {
-    ThreadsToStop running = ThreadsTheQuitStops();
-    if (running.threads.empty())
-        return true;
-    const std::string found = running.Describe();
+    ThreadsToStop running = list();
     const long long deadline = SteadyMilliseconds() + kThreadsAtQuitMs;
     while (!running.threads.empty() && SteadyMilliseconds() < deadline)
     {
         for (MonoThread* thread : running.threads)
             mono_thread_stop(thread);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        running = ThreadsTheQuitStops();
+        running = list();
     }
+    return running;
+}
+
+// At quit, before anything is torn down: a thread a script started that
+// still runs, and a pool worker in a work item, is aborted where it runs,
+// and ends at its next engine entry in any case. A worker waiting for work
+// is left until the runtime shuts down (EndPoolThreadsBeforeCleanup).
+// Returns whether every one ended within the grace; logged once.
+bool StopThreadsAtQuit()
+{
+    const ThreadsToStop atFirst = ThreadsTheQuitStops();
+    if (atFirst.threads.empty())
+        return true;
+    const std::string found = atFirst.Describe();
+    const ThreadsToStop running = StopUntilEnded(&ThreadsTheQuitStops);
     if (running.threads.empty())
     {
         ErrorString(FormatString("%s still ran at quit: they were ended.", found.c_str()));
@@ -690,6 +700,54 @@ bool StopThreadsAtQuit()
     ErrorString(FormatString("%s still ran at quit and did not end: the runtime is left up for the process to end "
                              "with.",
                              running.Describe().c_str()));
+    return false;
+}
+
+// Whether the runtime started the thread for its pool: a worker, the
+// pool's monitor or its wait for sockets.
+bool IsAPoolThread(MonoThread* thread)
+{
+    static MonoClass* s_InternalClass = mono_class_from_name(mono_get_corlib(), "System.Threading", "InternalThread");
+    static MonoClassField* s_PoolFlag =
+        s_InternalClass != nullptr ? mono_class_get_field_from_name(s_InternalClass, "threadpool_thread") : nullptr;
+    MonoObject* internal = InternalRecordOf(thread);
+    MonoBoolean inPool = 0;
+    if (internal != nullptr && s_PoolFlag != nullptr)
+        mono_field_get_value(internal, s_PoolFlag, &inPool);
+    return inPool != 0;
+}
+
+// The pool's threads still recorded, but the calling one.
+ThreadsToStop PoolThreadsStillUp()
+{
+    ThreadsToStop up;
+    const uintptr_t caller = static_cast<uintptr_t>(pthread_self());
+    std::lock_guard<std::mutex> lock(TheRuntimeThreads().mutex);
+    for (const auto& entry : TheRuntimeThreads().byId)
+    {
+        MonoThread* thread = reinterpret_cast<MonoThread*>(mono_gchandle_get_target(entry.second.handle));
+        if (entry.first != caller && IsAPoolThread(thread))
+            up.threads.push_back(thread);
+    }
+    up.poolWorkers = static_cast<int>(up.threads.size());
+    return up;
+}
+
+// Once the runtime is marked as shutting down, before its clean-up: the
+// pool's threads, those waiting for work included, are aborted here and
+// must end within the quit's share for threads. The runtime's clean-up
+// aborts them itself and then waits for each without a limit, yet a worker
+// whose abort was requested before it began waiting for work (seen while
+// the pool still grew workers at the quit) is not woken by a later abort and waits out its own pause of up to a
+// minute. Returns whether every one ended; logged once if not.
+bool EndPoolThreadsBeforeCleanup()
+{
+    const ThreadsToStop left = StopUntilEnded(&PoolThreadsStillUp);
+    if (left.threads.empty())
+        return true;
+    ErrorString(FormatString("%d of the thread pool's threads did not end as the runtime shut down: the runtime is "
+                             "left up for the process to end with.",
+                             static_cast<int>(left.threads.size())));
     return false;
 }
 
@@ -876,7 +934,7 @@ void CleanupMono()
     InstallScriptingWrapperBackend(false);
     const bool finalizersDone = StopFinalizersThatDoNotReturn();
     mono_runtime_set_shutting_down();
-    if (!threadsEnded || !finalizersDone)
+    if (!threadsEnded || !finalizersDone || !EndPoolThreadsBeforeCleanup())
     {
         // A collection that such a thread starts while the runtime's
         // clean-up is part way waits for good for threads to answer its
