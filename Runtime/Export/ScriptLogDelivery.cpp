@@ -6,6 +6,7 @@
 
 #include <mono/metadata/appdomain.h>
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/EngineWalk.h"
 #include "Runtime/BaseClasses/PostponedDestruction.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -163,6 +164,12 @@ void DeliverWaiting()
     t_Forwarding = false;
 }
 
+// Outside the callback, on the main thread, and outside every walk.
+bool MayDeliverHere()
+{
+    return !t_Forwarding && LoggedOnMainThread() && CurrentEngineWalk() == nullptr;
+}
+
 } // namespace
 
 void ForwardLogEntryToScripts(const std::string& message, const std::string& stackTrace, LogType type)
@@ -192,9 +199,18 @@ void ForwardLogEntryToScripts(const std::string& message, const std::string& sta
 
 void DeliverWaitingLogEntriesSlow()
 {
-    if (t_Forwarding || !LoggedOnMainThread() || CurrentEngineWalk() != nullptr)
-        return;
+    if (MayDeliverHere())
+        DeliverWaiting();
+}
+
+bool DeliverWaitingLogEntriesBeforeCallSlow(int contextInstanceID)
+{
+    if (!MayDeliverHere())
+        return true;
+    // Main thread only: the registry is read without its lock.
+    const bool contextLived = Object::IDToPointer(contextInstanceID) != nullptr;
     DeliverWaiting();
+    return !contextLived || Object::IDToPointer(contextInstanceID) != nullptr;
 }
 
 void SetScriptLogCallback(bool defined, bool threaded)

@@ -48,6 +48,17 @@ inline void DeliverWaitingLogEntries()
         DeliverWaitingLogEntriesSlow();
 }
 
+// The point before the engine calls a script on the object
+// contextInstanceID names (0: none): the waiting entries are handed over as
+// above. False when their callback destroyed that object: what the caller
+// holds of it is freed, and it is not called.
+bool DeliverWaitingLogEntriesBeforeCallSlow(int contextInstanceID);
+inline bool DeliverWaitingLogEntriesBeforeCall(int contextInstanceID)
+{
+    return !g_LogEntriesWaitForScripts.load(std::memory_order_relaxed) ||
+           DeliverWaitingLogEntriesBeforeCallSlow(contextInstanceID);
+}
+
 // The scripting host going down: the waiting entries are forgotten, and no
 // entry is handed to scripts any more.
 void DropWaitingLogEntries();

@@ -139,9 +139,13 @@ void Coroutine::Run(Coroutine* coroutine)
 {
     // A step that starts a coroutine runs that one's first step inside it:
     // refused near the end of the stack, the coroutine is dropped.
-    if (!MayCallScript("MoveNext", coroutine->OwnerInstanceID()))
-        return;
+    // Held from before the guard: the log callback it may run can stop the coroutine.
     ++coroutine->m_RefCount;
+    if (!MayCallScript("MoveNext", coroutine->OwnerInstanceID()))
+    {
+        Release(coroutine);
+        return;
+    }
     MonoObject* exception = nullptr;
     bool more;
     {

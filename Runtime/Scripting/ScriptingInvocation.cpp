@@ -82,8 +82,8 @@ __attribute__((noinline)) bool MayCallScript(const char* methodName, int context
     if (!IsThreadStackNearlyFull(kRuntimeStackGuard))
     {
         // Script code runs next: the engine log entries waiting for it first.
-        DeliverWaitingLogEntries();
-        return true;
+        // Their callback may destroy the object about to be called.
+        return DeliverWaitingLogEntriesBeforeCall(contextInstanceID);
     }
     if (openCalls > 0)
         t_Skipped = 0;

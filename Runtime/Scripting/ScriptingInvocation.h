@@ -24,7 +24,11 @@ uint32_t CreateObjectWithNativeHandle(void* nativeRecord, MonoClass* klass);
 // path that calls a script from such a chain asks here first: near the end
 // of the thread's stack the call is refused with an error naming the method
 // against the context object, and false returned. The frames above unwind as
-// usual, so an endless recursion logs once.
+// usual, so an endless recursion logs once. A call let through first hands
+// the engine log entries waiting for scripts to their callback
+// (ScriptLogDelivery.h), which is script code too: false, without a word,
+// when it destroyed the context object. Whatever else the caller holds that
+// a script may free, it holds across this call as across the script's.
 bool MayCallScript(const char* methodName, int contextInstanceID);
 // Held around a call that MayCallScript let through. Once the guard has
 // refused, every further call on the thread is refused without a word until

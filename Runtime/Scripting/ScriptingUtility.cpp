@@ -538,10 +538,12 @@ bool RunDefaultConstructor(MonoObject* object, MonoObject** exception)
     // A constructor may add, copy or load more of its own kind.
     const std::string what = FormatString("The constructor of %s", mono_class_get_name(klass));
     const int context = IsEngineObjectWrapper(object) ? GetWrapperInstanceID(object) : 0;
+    // Opened first: the log callback MayCallScript runs may destroy the
+    // object under construction, which the engine holds.
+    ScriptConstructorScope constructing;
     if (!MayCallScript(what.c_str(), context))
         return false;
     GuardedScriptCall guarded(what.c_str());
-    ScriptConstructorScope constructing;
     mono_runtime_invoke(constructor, object, nullptr, exception);
     return true;
 }

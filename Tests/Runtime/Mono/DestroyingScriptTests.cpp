@@ -284,6 +284,74 @@ TEST_F(DestroyingScripts, ALogCallbackDestroyingWhatTheEngineIsDestroyingWaits)
     EXPECT_EQ(*static_cast<int*>(mono_object_unbox(heard)), 1);
 }
 
+// The engine's own entries wait for the point before the engine next calls
+// a script, where the log callback may destroy the very game object whose
+// component is being added, woken or enabled: the component is not called
+// and not read again, and an addition answers null. Before a constructor the
+// destruction waits for the end of the script's binding, as a constructor's
+// own does (the binding wakes it). Adding RecursesInAwake logs in between
+// its Awake and its OnEnable.
+TEST_F(DestroyingScripts, ALogCallbackDestroyingTheObjectAboutToBeCalledEndsTheCall)
+{
+    enum class Then
+    {
+        kAdd,
+        kActivate,
+        kEnable
+    };
+    struct Case
+    {
+        const char* path;
+        const char* script;
+        Then then;
+        // Logged by the test; RecursesInAwake's Awake makes the engine log.
+        bool entryWaits;
+        const char* calls;
+    };
+    const Case cases[] = {
+        {"added: before its constructor", "RecordsItsWaking", Then::kAdd, true,
+         "RecordsItsWaking.Awake RecordsItsWaking.OnEnable"},
+        {"added: OnEnable after an Awake that logged", "RecursesInAwake", Then::kAdd, false, "RecursesInAwake.Awake"},
+        {"activated: before Awake", "RecordsItsWaking", Then::kActivate, true, ""},
+        {"enabled: before OnEnable", "RecordsItsWaking", Then::kEnable, true, ""},
+    };
+    ScriptingTestRuntime& runtime = ScriptingTestRuntime::Get();
+    for (const Case& testCase : cases)
+    {
+        GameObject* gameObject = Child("Doomed", nullptr);
+        const int gameObjectID = gameObject->GetInstanceID();
+        Behaviour* behaviour = nullptr;
+        if (testCase.then == Then::kActivate)
+            gameObject->Deactivate(kNormalDeactivate);
+        if (testCase.then != Then::kAdd)
+        {
+            behaviour = static_cast<Behaviour*>(
+                AddComponent(*gameObject, ClassID(MonoBehaviour), MakeScript(testCase.script), nullptr));
+            ASSERT_NE(behaviour, nullptr) << testCase.path;
+        }
+        if (testCase.then == Then::kEnable)
+            behaviour->SetEnabled(false);
+        TakeCalls();
+        void* arguments[] = {Managed(gameObject)};
+        runtime.CallTestMethod("DestroysInLogCallback", "Arm", arguments);
+        if (testCase.entryWaits)
+            ErrorString("An entry of the engine's own, waiting for scripts.");
+
+        if (testCase.then == Then::kAdd)
+            EXPECT_EQ(AddComponent(*gameObject, ClassID(MonoBehaviour), MakeScript(testCase.script), nullptr), nullptr)
+                << testCase.path;
+        else if (testCase.then == Then::kActivate)
+            gameObject->Activate();
+        else
+            behaviour->SetEnabled(true);
+        runtime.CallTestMethod("DestroysInLogCallback", "Disarm");
+        EXPECT_EQ(Object::IDToPointer(gameObjectID), nullptr) << testCase.path;
+        EXPECT_EQ(TakeCalls(), testCase.calls) << testCase.path;
+        Frames(1);
+        ForgetScene();
+    }
+}
+
 TEST_F(DestroyingScripts, DestroyDisablesEveryBehaviourWhateverAnOnDisableRemoves)
 {
     GameObject* gameObject = Child("Doomed", nullptr);

@@ -51,6 +51,22 @@ namespace ScriptingTests
         void OnDisable() { Callbacks.Add(this, "OnDisable"); }
     }
 
+    // Only records its waking.
+    public class RecordsItsWaking : MonoBehaviour
+    {
+        void Awake() { Callbacks.Add(this, "Awake"); }
+        void OnEnable() { Callbacks.Add(this, "OnEnable"); }
+    }
+
+    // Awake recurses through the engine until the stack guard refuses: the
+    // engine logs the calls it skipped once Awake has returned, before OnEnable.
+    public class RecursesInAwake : MonoBehaviour
+    {
+        void Awake() { Callbacks.Add(this, "Awake"); Down(int.MaxValue); }
+        void Down(int levels) { if (levels > 0) gameObject.SendMessage("Down", levels - 1); }
+        void OnEnable() { Callbacks.Add(this, "OnEnable"); }
+    }
+
     // ---- Destroying what a native path holds ----------------------------------------------------
 
     // Destroys its victim with DestroyImmediate the first time one of its
