@@ -175,22 +175,22 @@ namespace
 // its teardown, the runtime's clean-up after it) while other threads read
 // these: each is atomic on its own.
 std::atomic<std::thread::id> s_QuittingThread{std::thread::id()};
-std::atomic<void (*)()> s_AtOtherThreadAtQuit{nullptr};
+std::atomic<bool (*)()> s_AtOtherThreadAtQuit{nullptr};
 } // namespace
 
-void CloseEngineToOtherThreads(void (*atOtherThread)())
+void CloseEngineToOtherThreads(bool (*atOtherThread)())
 {
     s_QuittingThread.store(std::this_thread::get_id(), std::memory_order_release);
     s_AtOtherThreadAtQuit.store(atOtherThread, std::memory_order_release);
     g_EngineClosedToOtherThreads.store(atOtherThread != nullptr, std::memory_order_release);
 }
 
-void EnterEngineAtQuit()
+bool EnterEngineAtQuit()
 {
     if (std::this_thread::get_id() == s_QuittingThread.load(std::memory_order_acquire))
-        return;
-    if (void (*atOtherThread)() = s_AtOtherThreadAtQuit.load(std::memory_order_acquire))
-        atOtherThread();
+        return true;
+    bool (*atOtherThread)() = s_AtOtherThreadAtQuit.load(std::memory_order_acquire);
+    return atOtherThread == nullptr || atOtherThread();
 }
 
 bool IsOpenForEveryEngineEntry()

@@ -17,7 +17,7 @@
 //
 // At quit (CloseEngineToOtherThreads), every entry made on another thread
 // than the quitting one is handed to the quit's callback first, which may
-// raise an exception into that thread there.
+// raise an exception into that thread there or refuse the entry.
 
 #include <atomic>
 #include <cstdint>
@@ -48,17 +48,17 @@ bool MayEnterEngineSlow(const EngineEntryGate& gate);
 bool IsOpenForEveryEngineEntry();
 
 // From the call on, an entry made on any thread but this one runs
-// atOtherThread first (which may not return) and then the usual rule;
-// nullptr opens the engine again.
-void CloseEngineToOtherThreads(void (*atOtherThread)());
+// atOtherThread first (which may not return, and refuses the entry by
+// returning false) and then the usual rule; nullptr opens the engine again.
+void CloseEngineToOtherThreads(bool (*atOtherThread)());
 extern std::atomic<bool> g_EngineClosedToOtherThreads;
-// Runs the quit's callback off the quitting thread.
-void EnterEngineAtQuit();
+// Runs the quit's callback off the quitting thread: false refuses the entry.
+bool EnterEngineAtQuit();
 
 inline bool MayEnterEngine(const EngineEntryGate& gate)
 {
-    if (g_EngineClosedToOtherThreads.load(std::memory_order_acquire))
-        EnterEngineAtQuit();
+    if (g_EngineClosedToOtherThreads.load(std::memory_order_acquire) && !EnterEngineAtQuit())
+        return false;
     return gate.kind == EngineEntryKind::kAnyThread || IsOpenForEveryEngineEntry() || MayEnterEngineSlow(gate);
 }
 

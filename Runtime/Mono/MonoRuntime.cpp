@@ -17,6 +17,8 @@
 #include <mono/metadata/mono-debug.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/exception.h>
+#include <mono/metadata/loader.h>
+#include <mono/metadata/metadata.h>
 #include <mono/metadata/mono-gc.h>
 #include <mono/metadata/object.h>
 #include <mono/metadata/profiler.h>
@@ -39,6 +41,7 @@
 #include "Runtime/Scripting/DeferredRelease.h"
 #include "Runtime/Scripting/ManagedException.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Threads/StackHeadroom.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/ScopedEnvironmentValue.h"
@@ -591,6 +594,50 @@ thread_local MonoThread* t_AttachedThread = nullptr;
 const long long kHeldBackAbortGraceMs = 1000;
 std::atomic<long long> s_AbortOnlyUntil{0};
 
+std::atomic<bool> s_LoggedEntryInFinallyRefused{false};
+
+void EndThisThreadPastTheGrace()
+{
+    if (SteadyMilliseconds() >= s_AbortOnlyUntil.load())
+        mono_thread_exit();
+}
+
+// Whether the IL offset lies in a `finally` or fault handler of the method.
+bool IsInAFinally(MonoMethod* method, int32_t ilOffset)
+{
+    MonoMethodHeader* header = mono_method_get_header(method);
+    if (header == nullptr)
+        return false;
+    bool inside = false;
+    void* iterator = nullptr;
+    MonoExceptionClause clause;
+    while (!inside && mono_method_header_get_clauses(header, method, &iterator, &clause))
+    {
+        const bool finallyOrFault =
+            clause.flags == MONO_EXCEPTION_CLAUSE_FINALLY || clause.flags == MONO_EXCEPTION_CLAUSE_FAULT;
+        inside = finallyOrFault && static_cast<uint32_t>(ilOffset) >= clause.handler_offset &&
+                 static_cast<uint32_t>(ilOffset) - clause.handler_offset < clause.handler_len;
+    }
+    mono_metadata_free_mh(header);
+    return inside;
+}
+
+mono_bool StopAtAFrameInAFinally(MonoMethod* method, int32_t, int32_t ilOffset, mono_bool managed, void* found)
+{
+    if (!managed || method == nullptr || ilOffset < 0 || !IsInAFinally(method, ilOffset))
+        return false;
+    *static_cast<bool*>(found) = true;
+    return true;
+}
+
+// Whether script code below the entry runs a `finally` (or calls from one).
+bool CalledFromAFinally()
+{
+    bool found = false;
+    mono_stack_walk(&StopAtAFrameInAFinally, &found);
+    return found;
+}
+
 // Once the quit began, a thread the runtime started that enters the engine
 // (a script's own, a pool worker running a work item, a task or a timer's
 // callback) is aborted there, before the entry does anything: its `finally`
@@ -600,31 +647,43 @@ std::atomic<long long> s_AbortOnlyUntil{0};
 // entry until the thread ends. Ending the thread outright instead would skip
 // every `finally`; leaving it in the engine would let it start a collection
 // while the runtime's clean-up is part way, which then waits for good for
-// the threads to answer its stop of the world. The runtime's record does not
-// tell an abort on its way out from one taken back, so a `finally` that calls
-// the engine as the abort unwinds ends at that call (the `finally` blocks
-// further out still run). The pool takes the abort of a work item back and
-// goes on with its next one. The finalizer thread has its own stop
+// the threads to answer its stop of the world. A raise from inside a
+// `finally` as the abort unwinds nests the runtime's unwinding on the
+// thread's stack (the `finally` ends there, and those further out still
+// run), so in a deep recursion whose every `finally` calls the engine each
+// level nests once more: once the stack is nearly full, such an entry is
+// refused instead (returns false), the `finally` runs on, and the abort
+// already on its way carries the unwind on as it ends. The pool takes the abort of a work item back
+// and goes on with its next one. The finalizer thread has its own stop
 // (StopFinalizersThatDoNotReturn), and ends at an entry only once the
-// runtime is left up.
-void AbortThreadAtQuit()
+// runtime is left up. Past the grace the thread ends at its entry.
+bool AbortThreadAtQuit()
 {
     if (IsRuntimeFinalizerThread())
     {
         if (s_RuntimeLeftUp.load())
             mono_thread_exit();
-        return;
+        return true;
     }
     if (!OnARuntimeThread())
-        return;
+        return true;
     if (!s_LoggedThreadAbortedAtEntry.exchange(true))
         ErrorString("Script code on a thread the engine did not start called the engine during the quit: that "
                     "thread is aborted at each such call until it ends.");
+    if (RaisedAbort(mono_thread_current()) != nullptr && IsThreadStackNearlyFull(kRuntimeStackGuard) &&
+        CalledFromAFinally())
+    {
+        EndThisThreadPastTheGrace();
+        if (!s_LoggedEntryInFinallyRefused.exchange(true))
+            ErrorString("A script's finally called the engine while its thread's abort at the quit unwound, with the "
+                        "thread's stack nearly full: such calls are refused (logged once) and the abort goes on.");
+        return false;
+    }
     // The entry runs when no abort could be raised, so that the handler can
-    // finish; past the grace the thread ends at its entry outright.
+    // finish.
     RaiseAbortOfThisThread();
-    if (SteadyMilliseconds() >= s_AbortOnlyUntil.load())
-        mono_thread_exit();
+    EndThisThreadPastTheGrace();
+    return true;
 }
 
 // A script's Environment.Exit, in place of the runtime's own, which suspends

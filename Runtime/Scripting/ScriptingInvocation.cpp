@@ -22,11 +22,6 @@
 namespace
 {
 
-// The runtime protects 32 KiB one page above the lowest address of every
-// thread it attaches, and native code that reaches them ends the process
-// ("Stack overflow in unmanaged"): the guard's reserve lies above them.
-const size_t kRuntimeStackGuard = size_t(36) << 10;
-
 // The guarded calls running on this thread, by stack position: a script
 // that catches an exception past native frames skips their destructors.
 thread_local StackScopeList t_GuardedCalls;

@@ -17,3 +17,8 @@
 // the system would let it grow until memory ran out, long after any script
 // meant to stop. False when the stack's bounds cannot be told.
 bool IsThreadStackNearlyFull(size_t farEndGuard);
+
+// The runtime protects 32 KiB one page above the lowest address of every
+// thread it attaches, and native code that reaches them ends the process
+// ("Stack overflow in unmanaged"): the far-end guard of its threads.
+const size_t kRuntimeStackGuard = size_t(36) << 10;

@@ -578,3 +578,37 @@ TEST_F(EngineWalks, ACopiedScriptWhoseConstructorTheGuardSkippedRunsNothing)
     EXPECT_EQ(GetStatic<int>("ListsInItsInitializer", "s_Started"), 2);
     EXPECT_EQ(log.CountOfType(LogType_Error) + log.CountOfType(LogType_Warning), 0);
 }
+
+namespace
+{
+bool s_QuitLetsEntriesIn = false;
+bool DecideAsTheQuitDoes()
+{
+    return s_QuitLetsEntriesIn;
+}
+
+bool EnterOnAnotherThread(const EngineEntryGate& gate)
+{
+    bool entered = false;
+    std::thread([&] { entered = MayEnterEngine(gate); }).join();
+    return entered;
+}
+} // namespace
+
+// The quit's callback decides every other thread's entry, even one any
+// thread may make, and never the quitting thread's own.
+TEST(EngineEntryAtQuit, TheQuitsCallbackRefusesOrAdmitsOtherThreadsEntries)
+{
+    EngineEntryGate gate;
+    gate.fullName = "KestromEngine.Mathf::Abs";
+    gate.kind = EngineEntryKind::kAnyThread;
+    CloseEngineToOtherThreads(&DecideAsTheQuitDoes);
+    s_QuitLetsEntriesIn = false;
+    EXPECT_FALSE(EnterOnAnotherThread(gate));
+    EXPECT_TRUE(MayEnterEngine(gate));
+    s_QuitLetsEntriesIn = true;
+    EXPECT_TRUE(EnterOnAnotherThread(gate));
+    CloseEngineToOtherThreads(nullptr);
+    s_QuitLetsEntriesIn = false;
+    EXPECT_TRUE(EnterOnAnotherThread(gate));
+}
