@@ -107,10 +107,9 @@ struct ZoneOnFloor final : TriggerReport
     int left = 0;
 };
 
-// A kinematic actor of one trigger shape, placed as given.
-Actor* KinematicTrigger(Scene& scene, ShapeDesc shape, const Pose& pose)
+// A kinematic actor of one shape, placed as given.
+Actor* KinematicActorOf(Scene& scene, const ShapeDesc& shape, const Pose& pose)
 {
-    shape.flags = kShapeTriggerOnEnter | kShapeTriggerOnLeave;
     BodyDesc kinematic;
     kinematic.mass = 1.0f;
     kinematic.massSpaceInertia = Vector3f(1, 1, 1);
@@ -122,6 +121,13 @@ Actor* KinematicTrigger(Scene& scene, ShapeDesc shape, const Pose& pose)
     desc.shapeCount = 1;
     desc.globalPose = pose;
     return scene.CreateActor(desc);
+}
+
+// A kinematic actor of one trigger shape, placed as given.
+Actor* KinematicTrigger(Scene& scene, ShapeDesc shape, const Pose& pose)
+{
+    shape.flags = kShapeTriggerOnEnter | kShapeTriggerOnLeave;
+    return KinematicActorOf(scene, shape, pose);
 }
 
 // Thin kinematic trigger bars `length` units long laid diagonally across
@@ -341,6 +347,37 @@ struct ProbeTest : KitSceneTest
             desc.globalPose.position = Vector3f(spacing * float(i % 20), 0, spacing * float(i / 20));
             ASSERT_NE(nullptr, scene->CreateActor(desc));
         }
+    }
+
+    // What a scene's bodies landing on a floor show after steps: the step's
+    // mean CPU seconds and most triangles tested, and how many bodies are
+    // below y 0.05 (resting at 0.1) and below -0.5 (through the floor).
+    struct Landing
+    {
+        double perStep = 0.0;
+        int64_t mostTested = 0;
+        int sunk = 0;
+        int through = 0;
+        float lowest = 1.0f;
+    };
+    Landing StepLanding(const std::vector<Actor*>& bodies, int steps)
+    {
+        Landing landing;
+        for (int s = 0; s < steps; ++s)
+        {
+            const double start = CpuSeconds();
+            Run(1);
+            landing.perStep += (CpuSeconds() - start) / steps;
+            landing.mostTested = std::max(landing.mostTested, scene->GetTrianglesTestedLastStep());
+        }
+        for (Actor* body : bodies)
+        {
+            const float y = body->GetGlobalPose().position.y;
+            landing.lowest = std::min(landing.lowest, y);
+            landing.sunk += y < 0.05f ? 1 : 0;
+            landing.through += y < -0.5f ? 1 : 0;
+        }
+        return landing;
     }
 
     ConvexMesh* m_CubeHull = nullptr;
@@ -895,31 +932,14 @@ TEST_F(ProbeTest, DISABLED_PlanksOnAFineMesh)
                 planks.push_back(BodyOfBoxes(*scene, Vector3f(0.25f, 0.1f, 0.25f), HalfAUnitApart(20, 1), at));
                 ASSERT_NE(nullptr, planks.back());
             }
-            double stepping = 0.0;
-            int64_t mostTested = 0;
-            for (int s = 0; s < 100; ++s)
-            {
-                const double start = CpuSeconds();
-                Run(1);
-                stepping += CpuSeconds() - start;
-                mostTested = std::max(mostTested, scene->GetTrianglesTestedLastStep());
-            }
-            int sunk = 0;
-            int through = 0;
-            float lowest = 1.0f;
-            for (Actor* plank : planks)
-            {
-                const float y = plank->GetGlobalPose().position.y;
-                lowest = std::min(lowest, y);
-                sunk += y < 0.05f ? 1 : 0;
-                through += y < -0.5f ? 1 : 0;
-            }
+            const Landing landed = StepLanding(planks, 100);
             std::printf("%d planks of twenty %s a mesh of %d triangles: %.4f s a step (%.1f us a plank), most "
                         "triangles a step %lld (%.0f a plank); after 100 steps %d below y 0.05 (rest 0.1), %d "
                         "through the floor, lowest %.3f; errors %zu\n",
                         count, drop > 0.0f ? "dropped a metre onto" : "lying on", mesh->GetTriangleCount(),
-                        stepping / 100, 1e6 * stepping / 100 / count, (long long)mostTested,
-                        double(mostTested) / count, sunk, through, double(lowest), errors.errors.size());
+                        landed.perStep, 1e6 * landed.perStep / count, (long long)landed.mostTested,
+                        double(landed.mostTested) / count, landed.sunk, landed.through, double(landed.lowest),
+                        errors.errors.size());
             for (size_t e = 0; e < errors.errors.size() && e < 1; ++e)
                 std::printf("  %s\n", errors.errors[e].c_str());
         }
@@ -1223,6 +1243,449 @@ TEST_F(ProbeTest, DISABLED_PlankDroppedOntoAMeshBesideAHeap)
                         errors.errors.size());
             std::fflush(stdout);
         }
+    ReplaceScene();
+    ReleaseTriangleMesh(mesh);
+}
+
+// Kinematic bodies of one small sphere crowding one place, each losing its
+// collider and gaining a new one every step (out of the broadphase's tree
+// and into it again, after an edit of its group and pose owed to the step
+// in one of the cases: the new collider may take the old one's memory), or
+// keeping it; a ball dropped past them (their bounds
+// overlap, their spheres never touch) onto a floor box. Expected: cost per
+// body a step within 2x from 300 to 10,000, and the ball resting on the
+// floor at y 0.1 however the crowd is edited.
+TEST_F(ProbeTest, DISABLED_BodiesGainingAndLosingAColliderAtOnePlace)
+{
+    ShapeDesc sphere;
+    sphere.type = kShapeSphere;
+    sphere.radius = 0.1f;
+    for (int mode : {0, 1, 2})
+        for (int count : {300, 1000, 3000, 10000})
+        {
+            ReplaceScene();
+            ASSERT_NE(nullptr, FixedBox(Vector3f(5, 0.5f, 5), Vector3f(0, -0.5f, 0)));
+            Pose place;
+            place.position = Vector3f(0, 0.25f, 0);
+            std::vector<Actor*> crowd;
+            for (int i = 0; i < count; ++i)
+            {
+                crowd.push_back(KinematicActorOf(*scene, sphere, place));
+                ASSERT_NE(nullptr, crowd.back());
+            }
+            Actor* ball = CreateActorOf(*scene, {sphere}, Vector3f(0.15f, 1.0f, 0.15f), true);
+            ASSERT_NE(nullptr, ball);
+            Run(1);
+            const int64_t workBefore = scene->GetBroadphaseWork();
+            const int steps = 100;
+            const double start = CpuSeconds();
+            for (int s = 0; s < steps; ++s)
+            {
+                if (mode > 0)
+                    for (Actor* actor : crowd)
+                    {
+                        if (mode == 2)
+                        {
+                            actor->GetShape(0)->SetGroup(1);
+                            actor->GetShape(0)->SetLocalPose(Pose());
+                        }
+                        actor->ReleaseShape(actor->GetShape(0));
+                        actor->CreateShape(sphere);
+                    }
+                scene->Simulate(0.02f);
+            }
+            const double perStep = (CpuSeconds() - start) / steps;
+            std::printf(
+                "%d bodies at one place, collider %s every step: %.4f s a step (%.2f us a body), broadphase "
+                "work %.0f a step; ball at y %.3f (expected 0.100); errors %zu\n",
+                count,
+                mode == 0   ? "kept"
+                : mode == 1 ? "released and made"
+                            : "edited, released and made",
+                perStep, 1e6 * perStep / count, double(scene->GetBroadphaseWork() - workBefore) / steps,
+                double(ball->GetGlobalPose().position.y), errors.errors.size());
+            for (size_t e = 0; e < errors.errors.size() && e < 2; ++e)
+                std::printf("  %s\n", errors.errors[e].c_str());
+            std::fflush(stdout);
+        }
+}
+
+// A ray starting inside hulls of a cube 60 across crowding one place, as
+// separate static actors or as the children of one static actor (and, for
+// comparison, spheres 60 across in one actor), with a box beyond them.
+// Expected: the box hit at 39.5 while the crowd is within what a ray asks
+// of hulls (128) and a pile's count past them; the cost of a ray bound by
+// those counts, not by the crowd's, from inside or outside.
+TEST_F(ProbeTest, DISABLED_RayFromInsideHullsOfAPile)
+{
+    for (ShapeType type : {kShapeConvex, kShapeSphere})
+        for (bool oneActor : {false, true})
+            for (int hulls : {100, 128, 200, 256, 300, 1000, 4000, 16000})
+            {
+                if ((!oneActor && hulls > 1000) || (type == kShapeSphere && (!oneActor || hulls < 1000)))
+                    continue;
+                ReplaceScene();
+                const ShapeDesc hull = Zone(false, 0, 0, type);
+                if (oneActor)
+                {
+                    std::vector<ShapeDesc> children(static_cast<size_t>(hulls), hull);
+                    std::vector<const ShapeDesc*> shapes;
+                    for (size_t i = 0; i < children.size(); ++i)
+                    {
+                        children[i].localPose.position =
+                            Vector3f(0.01f * float(i % 20), 0, 0.01f * float(i / 20));
+                        shapes.push_back(&children[i]);
+                    }
+                    ActorDesc desc;
+                    desc.shapes = shapes.data();
+                    desc.shapeCount = hulls;
+                    ASSERT_NE(nullptr, scene->CreateActor(desc));
+                }
+                else
+                {
+                    ZonesOf(hulls, 0.01f, false, {hull});
+                }
+                Actor* target = FixedBox(Vector3f(0.5f, 0.5f, 0.5f), Vector3f(0, 0, 40));
+                ASSERT_NE(nullptr, target);
+                Run(1);
+                errors.errors.clear();
+                RaycastHit hit;
+                const int rays = 20;
+                bool any = false;
+                const double start = CpuSeconds();
+                for (int r = 0; r < rays; ++r)
+                    any = scene->RaycastClosestShape(Vector3f(0.1f, 0.1f, 0), Vector3f(0, 0, 1), kAllShapes,
+                                                     ~0u, 100.0f, hit);
+                const double perRay = (CpuSeconds() - start) / rays;
+                const bool hitsBox = any && hit.shape == target->GetShape(0);
+                const float distance = hit.distance;
+                // From outside the crowd the ray meets its near face 10 m on.
+                const double outsideStart = CpuSeconds();
+                for (int r = 0; r < rays; ++r)
+                    scene->RaycastClosestShape(Vector3f(0.1f, 0.1f, -40), Vector3f(0, 0, 1), kAllShapes, ~0u,
+                                               100.0f, hit);
+                const double perOutsideRay = (CpuSeconds() - outsideStart) / rays;
+                std::printf(
+                    "%d hulls %s: ray hit %d, the box %d, at %.3f (expected the box at 39.5); %.1f us a ray "
+                    "(%.3f us a hull); from outside at %.3f, %.1f us a ray; errors %zu\n",
+                    hulls,
+                    type == kShapeSphere ? (oneActor ? "(spheres) in one actor" : "(spheres) as actors")
+                                         : (oneActor ? "in one actor" : "as actors"),
+                    int(any), int(hitsBox), double(distance), 1e6 * perRay, 1e6 * perRay / hulls,
+                    double(hit.distance), 1e6 * perOutsideRay, errors.errors.size());
+                for (size_t e = 0; e < errors.errors.size() && e < 1; ++e)
+                    std::printf("  %s\n", errors.errors[e].c_str());
+                std::fflush(stdout);
+            }
+}
+
+// Edits made between a step and the next query: a kinematic tile of a
+// platform moved far off by its local pose, or put on a group the ray
+// masks; a ray down at the old place, the report's contacts and a ball on
+// the tile afterwards. Expected: the ray misses the tile at once, as after
+// a step, and the ball falls once the tile has gone.
+TEST_F(ProbeTest, DISABLED_QueriesBetweenAnEditAndTheStep)
+{
+    struct Contacts : ContactReport
+    {
+        int pairs = 0;
+        void OnContactNotify(const ContactPair&, uint32_t) override { ++pairs; }
+    };
+    for (bool byGroup : {false, true})
+    {
+        ReplaceScene();
+        Contacts contacts;
+        scene->SetContactReport(&contacts);
+        scene->SetActorGroupPairFlags(0, 0, kNotifyOnTouch);
+        ShapeDesc tile;
+        tile.type = kShapeBox;
+        tile.dimensions = Vector3f(1, 0.5f, 1);
+        Pose under;
+        under.position = Vector3f(0, -0.5f, 0);
+        Actor* platform = KinematicActorOf(*scene, tile, under);
+        ASSERT_NE(nullptr, platform);
+        ShapeDesc sphere;
+        sphere.type = kShapeSphere;
+        sphere.radius = 0.1f;
+        Actor* ball = CreateActorOf(*scene, {sphere}, Vector3f(0, 0.1f, 0), true);
+        ASSERT_NE(nullptr, ball);
+        Run(20);
+        RaycastHit hit;
+        const bool before = scene->RaycastClosestShape(Vector3f(0.5f, 5, 0.5f), Vector3f(0, -1, 0),
+                                                       kAllShapes, 1u << 0, 100.0f, hit);
+        Shape& shape = *platform->GetShape(0);
+        if (byGroup)
+        {
+            shape.SetGroup(1);
+            scene->SetGroupCollisionFlag(0, 1, false);
+        }
+        else
+        {
+            Pose away;
+            away.position = Vector3f(100, 0, 0);
+            shape.SetLocalPose(away);
+        }
+        const bool after = scene->RaycastClosestShape(Vector3f(0.5f, 5, 0.5f), Vector3f(0, -1, 0), kAllShapes,
+                                                      1u << 0, 100.0f, hit);
+        const bool anyAfter =
+            scene->RaycastAnyShape(Vector3f(0.5f, 5, 0.5f), Vector3f(0, -1, 0), kAllShapes, 1u << 0, 100.0f);
+        contacts.pairs = 0;
+        Run(1);
+        const int contactsAfter = contacts.pairs;
+        Run(30);
+        std::printf(
+            "tile %s: ray down hit before %d, after the edit closest %d any %d (expected 1 / 0 / 0); "
+            "contact reports in the step after %d; ball at y %.3f after 30 steps (expected below -0.5); "
+            "errors %zu\n",
+            byGroup ? "put on a masked group" : "moved off by its local pose", int(before), int(after),
+            int(anyAfter), contactsAfter, double(ball->GetGlobalPose().position.y), errors.errors.size());
+        std::fflush(stdout);
+    }
+}
+
+// Edits inside a trigger report: each body entering a trigger zone has its
+// collider put on another group, then its actor is released and a new body
+// made in its place, in the same callback (a script destroying what enters
+// and spawning a replacement). Expected: no signal or sanitizer report, the
+// new bodies land on the floor under the zone, and cost per body a step
+// within 2x from 100 to 1,000.
+TEST_F(ProbeTest, DISABLED_EditsAndReleasesInsideATriggerReport)
+{
+    struct Replacer : TriggerReport
+    {
+        Scene* scene = nullptr;
+        const ActorDesc* spawn = nullptr;
+        int entered = 0, made = 0;
+        std::vector<Actor*> spawned;
+        void OnTrigger(Shape&, Shape& other, uint32_t status) override
+        {
+            if ((status & kShapeTriggerOnEnter) == 0 || !other.GetActor().IsDynamic())
+                return;
+            ++entered;
+            if (other.GetActor().GetUserData() != nullptr)
+                return;
+            other.SetGroup(3);
+            Pose nudged = other.GetLocalPose();
+            nudged.position.x += 0.01f;
+            other.SetLocalPose(nudged);
+            ActorDesc here = *spawn;
+            here.globalPose.position.x = other.GetActor().GetGlobalPose().position.x;
+            here.globalPose.position.z = other.GetActor().GetGlobalPose().position.z;
+            scene->ReleaseActor(&other.GetActor());
+            Actor* replacement = scene->CreateActor(here);
+            if (replacement == nullptr)
+                return;
+            replacement->SetUserData(replacement);
+            spawned.push_back(replacement);
+            ++made;
+        }
+    };
+    for (int count : {100, 300, 1000})
+    {
+        ReplaceScene();
+        ASSERT_NE(nullptr, FixedBox(Vector3f(50, 0.5f, 50), Vector3f(0, -0.5f, 0)));
+        ShapeDesc zone;
+        zone.type = kShapeBox;
+        zone.dimensions = Vector3f(50, 1, 50);
+        zone.flags = kShapeTriggerOnEnter | kShapeTriggerOnLeave;
+        ASSERT_NE(nullptr, StaticActorOf(*scene, zone, Vector3f(0, 2, 0)));
+        ShapeDesc sphere;
+        sphere.type = kShapeSphere;
+        sphere.radius = 0.1f;
+        const ShapeDesc* balls[] = {&sphere};
+        BodyDesc body;
+        body.mass = 1.0f;
+        body.massSpaceInertia = Vector3f(1, 1, 1);
+        ActorDesc spawn;
+        spawn.body = &body;
+        spawn.shapes = balls;
+        spawn.shapeCount = 1;
+        spawn.globalPose.position = Vector3f(0, 0.5f, 0);
+        Replacer replacer;
+        replacer.scene = scene;
+        replacer.spawn = &spawn;
+        scene->SetTriggerReport(&replacer);
+        for (int i = 0; i < count; ++i)
+        {
+            ActorDesc desc = spawn;
+            desc.globalPose.position = Vector3f(float(i % 30) - 15.0f, 6.0f, 0.5f * float(i / 30));
+            ASSERT_NE(nullptr, scene->CreateActor(desc));
+        }
+        const int steps = 150;
+        const double start = CpuSeconds();
+        Run(steps);
+        const double perStep = (CpuSeconds() - start) / steps;
+        int resting = 0;
+        for (Actor* actor : replacer.spawned)
+            resting += std::fabs(actor->GetGlobalPose().position.y - 0.1f) < 0.05f ? 1 : 0;
+        std::printf(
+            "%d bodies replaced as they enter: entered %d, made %d, resting on the floor %d (expected all "
+            "made); %.4f s a step (%.2f us a body); errors %zu\n",
+            count, replacer.entered, replacer.made, resting, perStep, 1e6 * perStep / count,
+            errors.errors.size());
+        for (size_t e = 0; e < errors.errors.size() && e < 2; ++e)
+            std::printf("  %s\n", errors.errors[e].c_str());
+        scene->SetTriggerReport(nullptr);
+        std::fflush(stdout);
+    }
+}
+
+// A capsule controller walking along a row of other controllers, whose hit
+// report releases each controller it touches and makes a new one far off
+// (a script destroying what it bumps and spawning another, which may take
+// the released one's memory); it also tries to release itself and its
+// manager, which is refused. Expected: no signal or sanitizer report; the
+// walker reaches the row's end; every touched controller replaced once.
+TEST_F(ProbeTest, DISABLED_ControllersReleasedInsideAnotherControllersHitReport)
+{
+    struct Replacer : ControllerHitReport
+    {
+        ControllerManager* manager = nullptr;
+        Scene* scene = nullptr;
+        Controller* walker = nullptr;
+        std::map<Actor*, Controller*> byActor;
+        int replaced = 0;
+        CapsuleControllerDesc spawn;
+        int OnShapeHit(const ControllerShapeHit& hit) override
+        {
+            manager->ReleaseController(walker);
+            manager->Release();
+            const auto found = byActor.find(&hit.shape->GetActor());
+            if (found == byActor.end())
+                return 0;
+            Controller* touched = found->second;
+            byActor.erase(found);
+            manager->ReleaseController(touched);
+            spawn.position.z = 10.0 + double(replaced);
+            Controller* made = manager->CreateController(scene, spawn);
+            if (made != nullptr)
+                byActor[made->GetActor()] = made;
+            ++replaced;
+            return 0;
+        }
+        int OnControllerHit(Controller&, Controller&) override { return 0; }
+    };
+    for (int row : {10, 100, 1000})
+    {
+        ReplaceScene();
+        ASSERT_NE(nullptr, FixedBox(Vector3f(2000, 0.5f, 50), Vector3f(0, -0.5f, 0)));
+        ControllerManager* manager = ControllerManager::Create();
+        Replacer report;
+        report.manager = manager;
+        report.scene = scene;
+        CapsuleControllerDesc desc;
+        desc.radius = 0.5f;
+        desc.height = 1.0f;
+        desc.position.y = 1.1;
+        report.spawn = desc;
+        for (int i = 0; i < row; ++i)
+        {
+            desc.position.x = 2.0 + 1.5 * double(i);
+            Controller* other = manager->CreateController(scene, desc);
+            ASSERT_NE(nullptr, other);
+            report.byActor[other->GetActor()] = other;
+        }
+        desc.position.x = 0;
+        desc.callback = &report;
+        report.walker = manager->CreateController(scene, desc);
+        ASSERT_NE(nullptr, report.walker);
+        const double end = 2.0 + 1.5 * double(row) + 1.0;
+        const double start = CpuSeconds();
+        int moves = 0;
+        while (report.walker->GetPosition().x < end && moves < 40 * row)
+        {
+            report.walker->Move(Vector3f(0.1f, -0.01f, 0), ~0u, 0.0f);
+            ++moves;
+        }
+        const double spent = CpuSeconds() - start;
+        std::printf(
+            "a walker along %d controllers replacing each it touches: replaced %d, at x %.2f of %.2f after "
+            "%d moves (%.2f us a move); controllers %d (expected %d); errors %zu\n",
+            row, report.replaced, report.walker->GetPosition().x, end, moves, 1e6 * spent / moves,
+            manager->GetControllerCount(), row + 1, errors.errors.size());
+        for (size_t e = 0; e < errors.errors.size() && e < 2; ++e)
+            std::printf("  %s\n", errors.errors[e].c_str());
+        Run(2);
+        manager->Release();
+        std::fflush(stdout);
+    }
+}
+
+// A capsule controller walking into the face of one static actor of many
+// hull children at one place (the cube 60 across of the ray probe), and a
+// sweep-like move along it. Expected: it stops at the face every time, and
+// the cost of a move bound by a pile's count, not by the children's.
+TEST_F(ProbeTest, DISABLED_ControllerIntoAnActorOfManyHulls)
+{
+    for (int hulls : {1, 100, 1000, 4000, 16000})
+    {
+        ReplaceScene();
+        const ShapeDesc hull = Zone(false, 0, 0, kShapeConvex);
+        std::vector<ShapeDesc> children(static_cast<size_t>(hulls), hull);
+        std::vector<const ShapeDesc*> shapes;
+        for (size_t i = 0; i < children.size(); ++i)
+        {
+            children[i].localPose.position = Vector3f(0.01f * float(i % 20), 0, 0.01f * float(i / 20));
+            shapes.push_back(&children[i]);
+        }
+        ActorDesc desc;
+        desc.shapes = shapes.data();
+        desc.shapeCount = hulls;
+        desc.globalPose.position = Vector3f(35, 0, 0);
+        ASSERT_NE(nullptr, scene->CreateActor(desc));
+        ASSERT_NE(nullptr, FixedBox(Vector3f(100, 0.5f, 100), Vector3f(0, -0.5f, 0)));
+        Run(1);
+        errors.errors.clear();
+        const double start = CpuSeconds();
+        const float stopped = WalkAlongX(0.0f, ~0u);
+        const double spent = CpuSeconds() - start;
+        std::printf(
+            "a controller walked 5 m into an actor of %d hulls: stopped at x %.3f (expected 4.5 less its "
+            "skin); %.1f us a move; errors %zu\n",
+            hulls, double(stopped), 1e6 * spent / 100, errors.errors.size());
+        for (size_t e = 0; e < errors.errors.size() && e < 1; ++e)
+            std::printf("  %s\n", errors.errors[e].c_str());
+        std::fflush(stdout);
+    }
+}
+
+// Rafts of 32, 64 and 256 box colliders (tiles a quarter unit across, half
+// a unit apart) lying on or dropped a metre onto the fine mesh floor, 1, 4
+// or 16 of them 10 units apart: nothing overlaps. A raft's tiles each meet
+// some fifty triangles. Expected: every raft rests at y 0.1, and its cost
+// a step within 2x from 1 raft to 16.
+TEST_F(ProbeTest, DISABLED_RaftsOfManyCollidersOnAFineMesh)
+{
+    TriangleMesh* mesh = FineFloorMesh();
+    ASSERT_NE(nullptr, mesh);
+    const std::pair<int, int> sides[] = {{8, 4}, {8, 8}, {16, 16}};
+    for (const auto& [columns, rows] : sides)
+        for (float drop : {0.0f, 1.0f})
+            for (int count : {1, 4, 16})
+            {
+                ReplaceScene();
+                ASSERT_NE(nullptr, MeshGround(*scene, mesh));
+                std::vector<Actor*> rafts;
+                for (int i = 0; i < count; ++i)
+                {
+                    const Vector3f at(-15.0f + 10.0f * float(i % 4), 0.1f + drop,
+                                      -15.0f + 10.0f * float(i / 4));
+                    rafts.push_back(
+                        BodyOfBoxes(*scene, Vector3f(0.25f, 0.1f, 0.25f), HalfAUnitApart(columns, rows), at));
+                    ASSERT_NE(nullptr, rafts.back());
+                }
+                const Landing landed = StepLanding(rafts, 100);
+                std::printf("%d rafts of %d colliders %s the mesh: %.4f s a step (%.1f us a raft), most triangles "
+                            "a step %lld (%.0f a raft); after 100 steps %d below y 0.05 (rest 0.1), %d through the "
+                            "floor, lowest %.3f; errors %zu\n",
+                            count, columns * rows, drop > 0.0f ? "dropped onto" : "lying on", landed.perStep,
+                            1e6 * landed.perStep / count, (long long)landed.mostTested,
+                            double(landed.mostTested) / count, landed.sunk, landed.through, double(landed.lowest),
+                            errors.errors.size());
+                for (size_t e = 0; e < errors.errors.size() && e < 1; ++e)
+                    std::printf("  %s\n", errors.errors[e].c_str());
+                std::fflush(stdout);
+            }
     ReplaceScene();
     ReleaseTriangleMesh(mesh);
 }
