@@ -48,6 +48,9 @@ namespace QuitProbesPlayer
                 case "exit-loop-pool":
                     ThreadPool.QueueUserWorkItem(_ => ExitWithoutEnd(21));
                     return true;
+                case "exit-once-pool":
+                    ThreadPool.QueueUserWorkItem(_ => ExitOnceThenSpin());
+                    return true;
                 case "pool-throw-loop-reset-abort":
                     ThreadPool.QueueUserWorkItem(_ => ExitWithoutEnd(0));
                     return true;
@@ -287,6 +290,23 @@ namespace QuitProbesPlayer
                 if (calls == 1000)
                     Console.WriteLine("probe: 1000 exits from a loop");
             }
+        }
+
+        // One exit, its abort taken back, then the abort-taking loop that
+        // holds without the exit.
+        static void ExitOnceThenSpin()
+        {
+            while (ThreadActs.FramesPlayed < 10)
+                Thread.Sleep(1);
+            try
+            {
+                ThreadActs.Exit("a pool item once", 23);
+            }
+            catch (ThreadAbortException)
+            {
+                Thread.ResetAbort();
+            }
+            ThreadActs.SpinTakingAbortsBack();
         }
 
         // The control of the exit loop: a raise without the engine.

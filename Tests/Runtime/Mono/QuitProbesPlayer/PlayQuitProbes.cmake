@@ -46,11 +46,11 @@ set(exit_statuses exit-from-thread 3 exit-in-finally 4 exit-in-update 5 exit-at-
     exit-at-second-quit 11 exit-from-timer-at-quit 13 exit-during-main-entry 14 exit-finalizer-loop 15
     exit-in-recursion-finallys 16 exit-in-recursion-finallys-at-quit 16 exit-in-recursion-finallys-main 16
     exit-in-awake 17 exit-in-unhandled-handler 18 exit-in-log-callback-at-quit 19 exit-in-ondestroy 20
-    exit-loop-pool 21 exit-loop-thread 22)
+    exit-loop-pool 21 exit-loop-thread 22 exit-once-pool 23)
 # Exits that end the play before its frame 20, and those at its quit.
 set(early_exits exit-twice-from-threads exit-in-static-constructor exit-in-static-constructor-thread
     exit-during-main-entry exit-finalizer-loop exit-in-recursion-finallys exit-in-recursion-finallys-main
-    exit-in-awake exit-in-unhandled-handler exit-loop-pool exit-loop-thread)
+    exit-in-awake exit-in-unhandled-handler exit-loop-pool exit-loop-thread exit-once-pool)
 set(late_exits exit-at-second-quit exit-from-timer-at-quit exit-in-recursion-finallys-at-quit
     exit-in-log-callback-at-quit exit-in-ondestroy)
 list(FIND exit_statuses "${ACT}" exit_act)
