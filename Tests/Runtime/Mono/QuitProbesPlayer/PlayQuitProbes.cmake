@@ -22,7 +22,14 @@
 #   finally calling the engine, work queued as work is stopped or by a
 #   finalizer after the teardown, parallel loops and waits over several
 #   workers, threads blocked in waits, deep recursions with a handler at
-#   every level, timers starting across the quit.
+#   every level, timers starting across the quit; and the acts of
+#   LateActs.cs: exits asked twice, in a static constructor, in Awake,
+#   OnDestroy, a second OnApplicationQuit, an unhandled-exception handler, a
+#   threaded log callback or a timer at the quit, while the main thread is in
+#   a long engine entry, in loops that take each exit's abort back, and in
+#   every finally of a deep recursion; the main, finalizer, script and pool
+#   threads interrupted, suspended or aborted from other threads; the log
+#   callback destroying the object a waking call is for.
 #   An exit act (exit-<where>) expects the status its script passes to
 #   Environment.Exit, the quit's OnApplicationQuit and teardown, and no line
 #   after the call; one asked for mid-play quits at the next frame's end.
@@ -34,7 +41,18 @@ include("${CMAKE_CURRENT_LIST_DIR}/../../../Managed/Game/Host/PlayBundle.cmake")
 file(REMOVE_RECURSE "${WORK}")
 set(ENV{QUIT_PROBE_ACT} "${ACT}")
 set(failure "AddressSanitizer|Stack overflow")
-set(exit_statuses exit-from-thread 3 exit-in-finally 4 exit-in-update 5 exit-at-quit 6 exit-in-finalizer 7)
+set(exit_statuses exit-from-thread 3 exit-in-finally 4 exit-in-update 5 exit-at-quit 6 exit-in-finalizer 7
+    exit-twice-from-threads 8 exit-in-static-constructor 10 exit-in-static-constructor-thread 10
+    exit-at-second-quit 11 exit-from-timer-at-quit 13 exit-during-main-entry 14 exit-finalizer-loop 15
+    exit-in-recursion-finallys 16 exit-in-recursion-finallys-at-quit 16 exit-in-recursion-finallys-main 16
+    exit-in-awake 17 exit-in-unhandled-handler 18 exit-in-log-callback-at-quit 19 exit-in-ondestroy 20
+    exit-loop-pool 21 exit-loop-thread 22 exit-once-pool 23)
+# Exits that end the play before its frame 20, and those at its quit.
+set(early_exits exit-twice-from-threads exit-in-static-constructor exit-in-static-constructor-thread
+    exit-during-main-entry exit-finalizer-loop exit-in-recursion-finallys exit-in-recursion-finallys-main
+    exit-in-awake exit-in-unhandled-handler exit-loop-pool exit-loop-thread exit-once-pool)
+set(late_exits exit-at-second-quit exit-from-timer-at-quit exit-in-recursion-finallys-at-quit
+    exit-in-log-callback-at-quit exit-in-ondestroy)
 list(FIND exit_statuses "${ACT}" exit_act)
 if(exit_act GREATER -1)
     math(EXPR exit_act "${exit_act} + 1")
@@ -99,6 +117,20 @@ elseif(ACT STREQUAL "finalizer-queues-pool-work")
     string(APPEND expected ".*probe: a finalizer queues work after the teardown")
 elseif(ACT STREQUAL "recursion-quiet-finallys-at-quit")
     string(APPEND expected ".*probe: the outermost of 4001 finallys runs")
+elseif(ACT IN_LIST early_exits)
+    set(expected "probe: exit from .*probe: torn down")
+elseif(ACT IN_LIST late_exits)
+    string(APPEND expected ".*probe: exit from ")
+elseif(ACT STREQUAL "log-destroys-in-instantiate")
+    string(PREPEND expected "probe: Instantiate returned, the copy gone.*")
+elseif(ACT MATCHES "sendmessage$")
+    string(PREPEND expected "probe: SendMessage returned after 1 pings.*")
+elseif(ACT STREQUAL "log-destroys-at-coroutine-start")
+    string(PREPEND expected "probe: StartCoroutine returned, holder gone.*")
+elseif(ACT STREQUAL "log-destroys-at-level-load")
+    set(expected "probe: the log callback destroys Prober")
+elseif(ACT MATCHES "^suspend-(script-thread|pool-worker|finalizer-thread)$")
+    string(APPEND expected ".*probe: quitting")
 elseif(ACT STREQUAL "exception-text-in-play")
     string(PREPEND expected "probe: throwing everywhere in play.*")
 elseif(ACT STREQUAL "exception-text-at-quit")

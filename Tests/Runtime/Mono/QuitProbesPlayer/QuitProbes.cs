@@ -50,7 +50,7 @@ namespace QuitProbesPlayer
             ThreadActs.Awake();
             if (ProbeAct.Name.StartsWith("exception-text"))
                 ThreadActs.WatchUnobservedTasks();
-            if (ThreadActs.Start(this, ProbeAct.Name))
+            if (ThreadActs.Start(this, ProbeAct.Name) || LateActs.Start(this, ProbeAct.Name))
                 return;
             switch (ProbeAct.Name)
             {
@@ -119,6 +119,7 @@ namespace QuitProbesPlayer
             if (ProbeAct.Name.StartsWith("exit-"))
                 Console.WriteLine("probe: torn down");
             OuterActs.TornDown = true;
+            LateActs.TornDown(ProbeAct.Name);
             if (ProbeAct.Name == "exception-text-at-quit")
                 throw new EngineCallingException("OnDestroy");
             if (ProbeAct.Name != "lock-at-quit")
@@ -199,6 +200,7 @@ namespace QuitProbesPlayer
                 ThreadActs.Exit("Update", 5);
             if (s_Frames == 11)
                 ThreadActs.WaitForTheExit(ProbeAct.Name);
+            LateActs.Frame(this, s_Frames);
             if (s_Frames == 20)
                 Debug.Log("probe: frame 20 played (" + ProbeAct.Name + "), entries " + (ProbeAct.Entries > 0 ? "some" : "none"));
         }
@@ -208,6 +210,7 @@ namespace QuitProbesPlayer
             ProbeAct.Quitting = true;
             Debug.Log("probe: quitting");
             ThreadActs.AtQuit(ProbeAct.Name);
+            LateActs.AtQuit(ProbeAct.Name);
             if (ProbeAct.Name == "exception-text-at-quit")
                 ThreadActs.ThrowEverywhere(this, "at quit");
         }
