@@ -422,13 +422,20 @@ void PoolDispatchLeftByException(MonoProfiler*, MonoMethod* method, MonoObject*)
         MarkCallerInPoolDispatch(false);
 }
 
+// A field of one of the runtime's own thread classes (System.Threading's
+// Thread or InternalThread), or null if the class or field is missing.
+MonoClassField* RuntimeThreadField(const char* className, const char* fieldName)
+{
+    MonoClass* found = mono_class_from_name(mono_get_corlib(), "System.Threading", className);
+    return found != nullptr ? mono_class_get_field_from_name(found, fieldName) : nullptr;
+}
+
 // Whether a thread of the runtime was started by a script: from managed
 // code, with a delegate to run (the pool's workers, the finalizer thread and
 // the runtime's other threads of its own have none).
 bool IsAScriptThread(MonoObject* thread)
 {
-    static MonoClassField* s_StartDelegate = mono_class_get_field_from_name(
-        mono_class_from_name(mono_get_corlib(), "System.Threading", "Thread"), "m_Delegate");
+    static MonoClassField* s_StartDelegate = RuntimeThreadField("Thread", "m_Delegate");
     MonoObject* start = nullptr;
     if (thread != nullptr && s_StartDelegate != nullptr)
         mono_field_get_value(thread, s_StartDelegate, &start);
@@ -490,8 +497,7 @@ bool OnARuntimeThread()
 // hands the runtime; null if the runtime's classes lack it.
 MonoObject* InternalRecordOf(MonoThread* thread)
 {
-    static MonoClassField* s_Internal = mono_class_get_field_from_name(
-        mono_class_from_name(mono_get_corlib(), "System.Threading", "Thread"), "internal_thread");
+    static MonoClassField* s_Internal = RuntimeThreadField("Thread", "internal_thread");
     MonoObject* internal = nullptr;
     if (thread != nullptr && s_Internal != nullptr)
         mono_field_get_value(reinterpret_cast<MonoObject*>(thread), s_Internal, &internal);
@@ -504,11 +510,8 @@ MonoObject* InternalRecordOf(MonoThread* thread)
 MonoException* RaisedAbort(MonoThread* thread)
 {
     const int kAbortRequested = 128;
-    static MonoClass* s_InternalClass = mono_class_from_name(mono_get_corlib(), "System.Threading", "InternalThread");
-    static MonoClassField* s_State =
-        s_InternalClass != nullptr ? mono_class_get_field_from_name(s_InternalClass, "state") : nullptr;
-    static MonoClassField* s_AbortException =
-        s_InternalClass != nullptr ? mono_class_get_field_from_name(s_InternalClass, "abort_exc") : nullptr;
+    static MonoClassField* s_State = RuntimeThreadField("InternalThread", "state");
+    static MonoClassField* s_AbortException = RuntimeThreadField("InternalThread", "abort_exc");
     if (s_State == nullptr || s_AbortException == nullptr)
         return nullptr;
     MonoObject* internal = InternalRecordOf(thread);
@@ -653,8 +656,8 @@ bool CalledFromAFinally()
 // run), so in a deep recursion whose every `finally` calls the engine each
 // level nests once more: once the stack is nearly full, such an entry is
 // refused instead (returns false), the `finally` runs on, and the abort
-// already on its way carries the unwind on as it ends. The pool takes the abort of a work item back
-// and goes on with its next one. The finalizer thread has its own stop
+// already on its way carries the unwind on as it ends. The pool takes the
+// abort of a work item back and goes on with its next one. The finalizer thread has its own stop
 // (StopFinalizersThatDoNotReturn), and ends at an entry only once the
 // runtime is left up. Past the grace the thread ends at its entry.
 bool AbortThreadAtQuit()
@@ -766,9 +769,7 @@ bool StopThreadsAtQuit()
 // pool's monitor or its wait for sockets.
 bool IsAPoolThread(MonoThread* thread)
 {
-    static MonoClass* s_InternalClass = mono_class_from_name(mono_get_corlib(), "System.Threading", "InternalThread");
-    static MonoClassField* s_PoolFlag =
-        s_InternalClass != nullptr ? mono_class_get_field_from_name(s_InternalClass, "threadpool_thread") : nullptr;
+    static MonoClassField* s_PoolFlag = RuntimeThreadField("InternalThread", "threadpool_thread");
     MonoObject* internal = InternalRecordOf(thread);
     MonoBoolean inPool = 0;
     if (internal != nullptr && s_PoolFlag != nullptr)
@@ -797,8 +798,8 @@ ThreadsToStop PoolThreadsStillUp()
 // must end within the quit's share for threads. The runtime's clean-up
 // aborts them itself and then waits for each without a limit, yet a worker
 // whose abort was requested before it began waiting for work (seen while
-// the pool still grew workers at the quit) is not woken by a later abort and waits out its own pause of up to a
-// minute. Returns whether every one ended; logged once if not.
+// the pool still grew workers at the quit) is not woken by a later abort
+// and waits out its own pause of up to a minute. Returns whether every one ended; logged once if not.
 bool EndPoolThreadsBeforeCleanup()
 {
     const ThreadsToStop left = StopUntilEnded(&PoolThreadsStillUp);
